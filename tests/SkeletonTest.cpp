@@ -1,0 +1,8 @@
+#include <gtest/gtest.h>
+#include "core/PluginProcessor.h"
+
+TEST (Skeleton, ProcessorHasItsName)
+{
+    PluginProcessor p;
+    EXPECT_EQ (p.getName(), juce::String ("Orvelle"));
+}

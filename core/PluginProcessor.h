@@ -2,26 +2,130 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class PluginProcessor : public juce::AudioProcessor
+#include <atomic>
+
+// The audio processor the plug-in client creates. It owns the parameter state,
+// the DSP chain, the preset list and the A/B state slots, and answers the host.
+class PluginProcessor : public juce::AudioProcessor,
+                        public juce::AudioProcessorValueTreeState::Listener,
+                        public juce::MultiTimer
 {
 public:
     PluginProcessor();
-    ~PluginProcessor() override = default;
+    ~PluginProcessor() override;
 
-    const juce::String getName() const override { return "Orvelle"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+
+    bool supportsDoublePrecisionProcessing() const override { return true; }
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParameter; }
+
+    juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
+
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return "Default"; }
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+
+    //==============================================================================
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void timerCallback (int timerID) override;
+
+    //==============================================================================
+    // Settings kept in the EXTRA nodes of the state tree (message thread).
+    juce::var getExtraProperty (juce::String id, juce::String type);
+    void setExtraProperty (juce::var value, juce::String id, juce::String type);
+
+    // Per-control flags; not part of the state.
+    void setControlFlag (juce::String controlId, int value);
+    bool getControlFlag (juce::String controlId) const;
+
+    void refreshInfoStrings();
+
+    juce::UndoManager& getUndoManager() { return undoManager; }
+    juce::AudioProcessorValueTreeState& getValueTreeState() { return parameters; }
+
+    //==============================================================================
+    juce::StringArray parameterIds;
+
+    float infoDumpValue = 0.0f;
+    std::atomic<float> bypassValue { 0.0f };
+    std::atomic<float> phaseFlipValue { 0.0f };
+    std::atomic<float> oversamplingValue { 0.0f };
+    std::atomic<float> oversamplingTypeValue { 0.0f };
+    std::atomic<float> sidechainValue { 0.0f };
+    float detectorThresholdDb = -14.0f;
+    std::atomic<float> ratioValue { 2.0f };
+    std::atomic<float> attackValue { 0.0f };
+    std::atomic<float> releaseValue { 0.0f };
+    std::atomic<float> inValue { 0.0f };
+    std::atomic<float> outValue { 0.0f };
+    std::atomic<float> mixValue { 0.0f };
+    std::atomic<float> sidechainHpfValue { 0.0f };
+    float gainReductionValue = 0.0f;
+    std::atomic<float> subValue { 0.0f };
+    std::atomic<float> hammerValue { 0.0f };
+
+    double designHeight = 552.0;
+    juce::String wrapperTypeName;
+    juce::String operatingSystemName;
+
+    juce::File presetFolder;
+    juce::Array<juce::File> presetList;
+    std::atomic<bool> presetChangePending { false };
+
+    juce::MemoryBlock stateSlotA, stateSlotB;
+    int activeStateSlot = 0;
+
+    std::atomic<bool> panelNeedsRefresh { false };
+
+    int hpfControlFlag = 1;
+    int inControlFlag = 1;
+    int outControlFlag = 1;
+    int mixControlFlag = 1;
+
+    int themeIndex = 1;
+    std::atomic<bool> hostIsPlaying { false };
+
+private:
+    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    using ValueToText = std::function<juce::String (float, int)>;
+    using TextToValue = std::function<float (const juce::String&)>;
+    void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
+                            const juce::String& id, const juce::String& name, float defaultValue,
+                            float minimum, float maximum, float interval, float skew, bool symmetricSkew,
+                            ValueToText valueToText, TextToValue textToValue);
+
+    // Makes a parsed state safe to install: a PARAM value that is not a finite
+    // number keeps the parameter's current value.
+    void sanitiseParameterValues (juce::XmlElement& xml) const;
+
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState parameters;
+    juce::AudioProcessorParameter* bypassParameter = nullptr;
+
+    // The live tree is read and written under this lock, so a host saving state on
+    // another thread never sees a setting half written. Never taken by the audio thread.
+    juce::CriticalSection stateLock;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

@@ -1,8 +1,0 @@
-#include <gtest/gtest.h>
-#include "core/PluginProcessor.h"
-
-TEST (Skeleton, ProcessorHasItsName)
-{
-    PluginProcessor p;
-    EXPECT_EQ (p.getName(), juce::String ("Orvelle"));
-}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Checks that look at the plug-in from the outside, through a hosted VST3
+// instance, the way a DAW sees it. Each check reports its own lines and counts.
+class HostChecks
+{
+public:
+    explicit HostChecks (juce::File bundle);
+
+    // Runs the named group of checks ("all", or one of groupNames()); false for an unknown name.
+    bool run (const juce::String& group);
+    static juce::StringArray groupNames();
+
+    int passed() const noexcept { return numPassed; }
+    int failed() const noexcept { return numFailed; }
+
+private:
+    std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate = 44100.0, int blockSize = 512);
+
+    void expect (bool condition, const juce::String& what, const juce::String& detail = {});
+
+    void checkInfo();
+    void checkBuses();
+    void checkParameters();
+    void checkAudio();
+    void checkState();
+
+    juce::File bundle;
+    juce::AudioPluginFormatManager formats;
+    juce::OwnedArray<juce::PluginDescription> types;
+    int numPassed = 0, numFailed = 0;
+};

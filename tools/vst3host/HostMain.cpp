@@ -1,0 +1,49 @@
+#include "HostChecks.h"
+
+#include <iostream>
+
+namespace
+{
+int usage()
+{
+    std::cerr << "usage: OrvelleHost --plugin <path to .vst3 bundle> [--check <group>]...\n"
+              << "groups: all " << HostChecks::groupNames().joinIntoString (" ") << "\n";
+    return 2;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::File bundle;
+    juce::StringArray groups;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        if (arg == "--plugin" && i + 1 < argc)
+            bundle = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
+        else if (arg == "--check" && i + 1 < argc)
+            groups.add (argv[++i]);
+        else
+            return usage();
+    }
+
+    if (bundle == juce::File() || ! bundle.exists())
+    {
+        std::cerr << "no plug-in bundle at '" << bundle.getFullPathName() << "'\n";
+        return usage();
+    }
+
+    if (groups.isEmpty())
+        groups.add ("all");
+
+    HostChecks checks (bundle);
+    for (const auto& group : groups)
+        if (! checks.run (group))
+            return usage();
+
+    std::cout << checks.passed() << " passed, " << checks.failed() << " failed" << std::endl;
+    return checks.failed() == 0 && checks.passed() > 0 ? 0 : 1;
+}

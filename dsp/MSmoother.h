@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// One-pole value smoother with a per-sample coefficient given directly (independent of
+// the sample rate). Each step moves the value a fixed fraction of the way to the target
+// and snaps onto it once closer than the smallest coefficient.
+//
+// It is a Component only by lineage: it is never shown or painted, and the step below
+// is inline and non-virtual so a filter stepping seven of them per sample stays cheap.
+class MSmoother : public juce::Component
+{
+public:
+    MSmoother() = default;
+
+    // A positive t becomes the new time; otherwise the stored one is kept. Either way
+    // the coefficient is re-derived and returned.
+    double setTime (double t);
+
+    // Stores the spec (it does not enter any computation) and derives the coefficient.
+    void prepare (const juce::dsp::ProcessSpec& newSpec);
+
+    double getNextValue (double target) noexcept
+    {
+        currentValue = (target - currentValue) * coefficient + currentValue;
+
+        if (std::abs (target - currentValue) < lowerBound)
+            currentValue = target;
+
+        return currentValue;
+    }
+
+    void setCurrentValue (double value) noexcept     { currentValue = value; }
+    double getCurrentValue() const noexcept          { return currentValue; }
+    double getCoefficient() const noexcept           { return coefficient; }
+    double getTime() const noexcept                  { return time; }
+
+private:
+    double deriveCoefficient() noexcept;
+
+    juce::dsp::ProcessSpec spec { 44100.0, 256, 1 };
+    double currentValue = 0.0;
+    double time = 0.001;
+    double coefficient = (double) 0.001f; // usable before the first prepare: from the default time
+    double lowerBound = (double) 1.0e-6f;
+    double upperBound = (double) 0.9f;
+};

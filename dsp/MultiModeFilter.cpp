@@ -1,0 +1,146 @@
+#include "dsp/MultiModeFilter.h"
+
+namespace
+{
+    // Quietest gain handed to the peak and shelf makers (-100 dB): a deeper cut would
+    // divide by a vanishing shelf slope and give non-finite coefficients.
+    constexpr double minimumGain = 1.0e-5;
+
+    bool usesGain (int type) noexcept
+    {
+        return type == MultiModeFilter::peak || type == MultiModeFilter::lowShelf || type == MultiModeFilter::highShelf;
+    }
+}
+
+MultiModeFilter::MultiModeFilter (int filterType)
+    : type (filterType)
+{
+}
+
+void MultiModeFilter::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    if (spec.sampleRate > 0.0)
+        sampleRate = spec.sampleRate;
+
+    maximumBlockSize = spec.maximumBlockSize;
+    numChannels = spec.numChannels;
+
+    for (auto& filter : channelFilter)
+        filter.prepare (spec);
+
+    updateCoefficients();
+
+    for (auto& filter : channelFilter)
+        filter.reset();
+}
+
+void MultiModeFilter::setFrequency (float left, float right)
+{
+    if (left <= 0.0f)
+        left = minimumFrequency;
+
+    frequency[0] = left;
+    frequency[1] = right > 0.0f ? right : left;
+    updateCoefficients();
+}
+
+void MultiModeFilter::setQuality (double left, double right)
+{
+    quality[0] = (float) left;
+    quality[1] = (float) (right > 0.0 ? right : left);
+    updateCoefficients();
+}
+
+void MultiModeFilter::setGain (double left, double right)
+{
+    gain[0] = (float) left;
+    gain[1] = (float) (right > 0.0 ? right : left);
+    updateCoefficients();
+}
+
+void MultiModeFilter::updateCoefficients()
+{
+    updateChannel (0);
+    updateChannel (1);
+}
+
+void MultiModeFilter::updateChannel (int c)
+{
+    using Makers = juce::dsp::IIR::ArrayCoefficients<double>;
+
+    const double rate = sampleRate;
+    const double highest = (double) (float) (maximumFrequencyRatio * rate);
+
+    double f = (double) ((frequencyModulation[c] + 1.0f) * frequency[c]);
+    const double q = (double) ((qualityModulation[c] + 1.0f) * quality[c]);
+    double g = (double) ((gainModulation[c] + 1.0f) * gain[c]);
+
+    // A non-finite setting, or a quality factor with no meaningful response, keeps the
+    // coefficients the channel has rather than letting NaN into the glide.
+    if (std::isnan (f) || ! std::isfinite (q) || q <= 0.0)
+        return;
+
+    if (f <= 0.0)
+        f = minimumFrequency;
+
+    if (f >= highest)
+        f = highest;
+
+    if (usesGain (type))
+    {
+        if (! std::isfinite (g))
+            return;
+
+        g = juce::jmax (minimumGain, g);
+    }
+
+    auto& filter = channelFilter[(size_t) c];
+
+    switch (type)
+    {
+        case lowPass:   filter.setCoefficients (Makers::makeLowPass    (rate, f, q));    break;
+        case highPass:  filter.setCoefficients (Makers::makeHighPass   (rate, f, q));    break;
+        case peak:      filter.setCoefficients (Makers::makePeakFilter (rate, f, q, g)); break;
+        case bandPass:  filter.setCoefficients (Makers::makeBandPass   (rate, f, q));    break;
+        case lowShelf:  filter.setCoefficients (Makers::makeLowShelf   (rate, f, q, g)); break;
+        case highShelf: filter.setCoefficients (Makers::makeHighShelf  (rate, f, q, g)); break;
+        default: break;
+    }
+}
+
+void MultiModeFilter::process (juce::AudioBuffer<double>& buffer) noexcept
+{
+    buffer.setNotClear();
+
+    if (bypassed)
+        return;
+
+    processChannels (buffer.getArrayOfWritePointers(), (size_t) buffer.getNumChannels(), (size_t) buffer.getNumSamples());
+}
+
+void MultiModeFilter::process (const juce::dsp::AudioBlock<double>& block) noexcept
+{
+    if (bypassed)
+        return;
+
+    const auto numBlockChannels = juce::jmin ((size_t) 2, block.getNumChannels());
+    double* channels[2] {};
+
+    for (size_t i = 0; i < numBlockChannels; ++i)
+        channels[i] = block.getChannelPointer (i);
+
+    processChannels (channels, numBlockChannels, block.getNumSamples());
+}
+
+void MultiModeFilter::processChannels (double* const* channels, size_t numBlockChannels, size_t numSamples) noexcept
+{
+    for (size_t i = 0; i < juce::jmin ((size_t) 2, numBlockChannels); ++i)
+    {
+        auto& filter = channelFilter[i];
+
+        if (! filter.bypassed)
+            filter.process (channels[i], channels[i], numSamples);
+
+        filter.snapToZero();
+    }
+}

@@ -1,0 +1,140 @@
+#include "dsp/SmoothedIirFilter.h"
+
+namespace
+{
+    constexpr double snapThreshold = (double) 1.0e-8f;
+
+    bool isNegligibleOrNonFinite (double v) noexcept
+    {
+        const auto magnitude = std::abs (v);
+        return ! (magnitude > snapThreshold && magnitude <= std::numeric_limits<double>::max());
+    }
+}
+
+SmoothedIirFilter::SmoothedIirFilter()
+{
+    // Pass-through, first order.
+    for (auto& c : coefficients)
+        c.store (0.0, std::memory_order_relaxed);
+
+    coefficients[0].store (1.0, std::memory_order_relaxed);
+    reset();
+}
+
+void SmoothedIirFilter::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    for (auto& s : smoother)
+        s.prepare (spec);
+
+    smoother[0].setCurrentValue (1.0);
+
+    for (size_t k = 1; k < smoother.size(); ++k)
+        smoother[k].setCurrentValue (0.0);
+
+    reset();
+}
+
+void SmoothedIirFilter::setCoefficients (double b0, double b1, double b2, double a0, double a1, double a2) noexcept
+{
+    const double scale = a0 != 0.0 ? 1.0 / a0 : 0.0;
+    const double normalised[] { b0 * scale, b1 * scale, b2 * scale, a1 * scale, a2 * scale };
+
+    for (size_t k = 0; k < std::size (normalised); ++k)
+        coefficients[k].store (normalised[k], std::memory_order_relaxed);
+
+    numCoefficients.store (std::size (normalised), std::memory_order_release);
+}
+
+double SmoothedIirFilter::getTargetCoefficient (size_t index) const noexcept
+{
+    return index < coefficients.size() ? coefficients[index].load (std::memory_order_relaxed) : 0.0;
+}
+
+void SmoothedIirFilter::reset (double value) noexcept
+{
+    order = juce::jmin (maximumOrder, orderFor (numCoefficients.load (std::memory_order_acquire)));
+    state.fill (value);
+}
+
+void SmoothedIirFilter::snapToZero() noexcept
+{
+    for (auto& s : state)
+        if (isNegligibleOrNonFinite (s))
+            s = 0.0;
+}
+
+void SmoothedIirFilter::process (const double* input, double* output, size_t numSamples) noexcept
+{
+    const auto count = numCoefficients.load (std::memory_order_acquire);
+
+    if (order != juce::jmin (maximumOrder, orderFor (count)))
+        reset();
+
+    // Once every used coefficient has snapped onto its target the glide is an identity,
+    // so the plain recurrence gives the same samples for less work.
+    bool settled = true;
+
+    for (size_t k = 0; k <= order; ++k)
+        settled = settled && smoother[k].getCurrentValue() == getTargetCoefficient (k);
+
+    for (size_t j = 1; j <= order; ++j)
+        settled = settled && smoother[3 + j].getCurrentValue() == getTargetCoefficient (order + j);
+
+    switch (order)
+    {
+        case 1:  settled ? processOrder<1, false> (input, output, numSamples) : processOrder<1, true> (input, output, numSamples); break;
+        case 2:  settled ? processOrder<2, false> (input, output, numSamples) : processOrder<2, true> (input, output, numSamples); break;
+        case 3:  settled ? processOrder<3, false> (input, output, numSamples) : processOrder<3, true> (input, output, numSamples); break;
+        default: if (input != output) std::copy (input, input + numSamples, output); break;
+    }
+
+    snapToZero();
+}
+
+template <size_t N, bool glide>
+void SmoothedIirFilter::processOrder (const double* input, double* output, size_t numSamples) noexcept
+{
+    // Targets are read once per block; an update from another thread lands at the next one.
+    std::array<double, N + 1> b, a;
+    a[0] = 1.0;
+
+    for (size_t k = 0; k <= N; ++k)
+        b[k] = coefficients[k].load (std::memory_order_relaxed);
+
+    for (size_t j = 1; j <= N; ++j)
+        a[j] = coefficients[N + j].load (std::memory_order_relaxed);
+
+    std::array<double, N> s;
+    std::copy (state.begin(), state.begin() + N, s.begin());
+    const bool passInput = bypassed;
+
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        std::array<double, N + 1> bg, ag;
+
+        if constexpr (glide)
+        {
+            for (size_t k = 0; k <= N; ++k)
+                bg[k] = smoother[k].getNextValue (b[k]);
+
+            for (size_t j = 1; j <= N; ++j)
+                ag[j] = smoother[3 + j].getNextValue (a[j]);
+        }
+        else
+        {
+            bg = b;
+            ag = a;
+        }
+
+        const double x = input[i];
+        const double y = bg[0] * x + s[0];
+
+        for (size_t k = 0; k + 1 < N; ++k)
+            s[k] = bg[k + 1] * x - ag[k + 1] * y + s[k + 1];
+
+        s[N - 1] = bg[N] * x - ag[N] * y;
+        output[i] = passInput ? x : y;
+    }
+
+    std::copy (s.begin(), s.end(), state.begin());
+}

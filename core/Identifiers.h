@@ -76,3 +76,7 @@ inline auto tableAt (const Table& table, float value)
     const int index = std::isfinite (value) ? juce::jlimit (0, last, (int) value) : 0;
     return table[index];
 }
+
+// The one compressor instance whose look-ahead path delays audio and gains
+// (compared exactly, case included).
+inline const juce::String lookaheadProcessorName { "processor1" };

@@ -1,0 +1,84 @@
+#include "dsp/CompressorStage.h"
+
+#include <cmath>
+
+namespace
+{
+// The expander curves divide by the gain; a bound keeps that divisor away from 0.
+constexpr float lowestExpanderChangeDb = -100.0f;
+} // namespace
+
+CompressorStage::CompressorStage()
+{
+    detector.mode = 1;
+}
+
+void CompressorStage::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+    detector.prepare (spec);
+    updateParameters();
+    detector.state = 0.0f;
+}
+
+void CompressorStage::updateParameters()
+{
+    detector.attackTime = attack;
+    detector.releaseTime = release;
+    detector.updateCoefficients();
+}
+
+void CompressorStage::measure (double detectorSample)
+{
+    // A bad sample must not latch the detector; a level that overflowed restarts it.
+    double level = detector.process (std::isfinite (detectorSample) ? detectorSample : 0.0);
+
+    if (! std::isfinite (level))
+    {
+        detector.state = 0.0f;
+        level = 0.0;
+    }
+
+    const double levelDb = level > 0.0 ? juce::jmax (20.0 * std::log10 (level), -100.0) : -100.0;
+    const auto d = (float) (levelDb - thresholdDb);
+    const auto s = (float) (1.0 / ratio - 1.0);
+    const auto h = (float) (kneeDb * 0.5);
+    float g = 0.0f;
+
+    // The knee term is formed in single precision and divided in double.
+    const auto knee = [this] (float offset, float scale) { return (float) ((double) (offset * offset * scale) / kneeDb); };
+
+    switch (mode)
+    {
+        case 0:
+            if (d > h)            g = s * d;
+            else if (d > -h)      g = knee (d + h, s * 0.5f);
+            break;
+        case 1:
+            if (d < -h)           g = s * d;
+            else if (d < h)       g = knee (d - h, s * -0.5f);
+            break;
+        case 2:
+            if (d < -h)           g = 5.0f * s * d;
+            else if (d < h)       g = knee (d - h, s * -2.5f);
+            break;
+        default:
+            break;
+    }
+
+    // Only a ratio of 0 or below can make the change undefined.
+    gainDb = std::isfinite (g) ? g : 0.0f;
+}
+
+double CompressorStage::process (double detectorSample, double signalSample)
+{
+    measure (detectorSample);
+
+    if (mode == 0)
+        return gainDb > -100.0f ? signalSample * (double) std::pow (10.0f, gainDb * 0.05f) : 0.0;
+
+    if (mode == 1 || mode == 2)
+        return signalSample / (double) std::pow (10.0f, juce::jmax (gainDb, lowestExpanderChangeDb) * 0.05f);
+
+    return signalSample;
+}

@@ -1,0 +1,349 @@
+#include "dsp/DynamicsProcessor.h"
+
+#include "core/Identifiers.h"
+
+#include <cmath>
+
+namespace
+{
+// 2 ms of look-ahead: the single-precision 0.002, widened.
+constexpr double lookaheadSeconds = (double) 0.002f;
+constexpr double meterFallSeconds = 0.01;
+constexpr double floorDb = -100.0;
+constexpr double ceilingDb = 100.0;
+} // namespace
+
+DynamicsProcessor::DynamicsProcessor (const juce::String& instanceName)
+    : name (instanceName)
+{
+    updateParameters();
+}
+
+void DynamicsProcessor::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+
+    for (auto& follower : followers)
+        follower.prepare (spec);
+
+    lookaheadSamples = (int) (spec.sampleRate * lookaheadSeconds);
+
+    const auto ringChannels = (int) spec.numChannels;
+    const auto ringLength = (int) spec.maximumBlockSize + lookaheadSamples;
+    audioRing.setSize (ringChannels, ringLength);
+    audioRing.clear();
+    // Unity, not silence: the delayed audio is silent for longer than the gains
+    // are delayed, and the reduction reported for the first block stays 0.
+    gainRing.setSize (ringChannels, ringLength);
+    for (int ch = 0; ch < ringChannels; ++ch)
+        juce::FloatVectorOperations::fill (gainRing.getWritePointer (ch), 1.0, ringLength);
+    audioRingPosition = ringLength > 0 ? audioRingPosition % ringLength : 0;
+    gainRingPosition = ringLength > 0 ? gainRingPosition % ringLength : 0;
+
+    gainReductionMeter.reset ((int) std::floor (spec.sampleRate * meterFallSeconds));
+    meterMirror.store (gainReductionMeter.getCurrentValue(), std::memory_order_relaxed);
+
+    updateParameters();
+
+    for (auto& follower : followers)
+        follower.reset();
+}
+
+void DynamicsProcessor::updateParameters()
+{
+    thresholdLinear = thresholdDb > -200.0 ? std::pow (10.0, thresholdDb * 0.05) : 0.0;
+    inverseThresholdLinear = 1.0 / thresholdLinear;
+    inverseRatio = 1.0 / ratio;
+
+    clampGain = maxReductionDb >= 100.0 ? 0.0f : (float) std::pow (10.0, -maxReductionDb / 20.0);
+    clampGainDb = toDb (clampGain);
+
+    // Below the knee the compressor's gain is exactly 1: such levels skip the curve.
+    // The margin leaves the knee's start, where rounding decides, to the full path.
+    const double kneeStartDb = thresholdDb - kneeWidthDb / 2.0 - 1.0e-4;
+    const bool hasQuietRange = kneeForm == 1 && curveFamily == 0 && maxReductionDb >= 0.0 && kneeStartDb > floorDb;
+    quietLevel = hasQuietRange ? std::pow (10.0, kneeStartDb / 20.0) : -1.0;
+
+    for (auto& follower : followers)
+    {
+        follower.attackTime = attack;
+        follower.releaseTime = release;
+        follower.updateCoefficients();
+    }
+}
+
+double DynamicsProcessor::lagrangeInterpolate (const double* x, const double* y, double v)
+{
+    double sum = 0.0;
+
+    for (int i = 0; i < 2; ++i)
+    {
+        double term = y[i];
+
+        for (int j = 0; j < 2; ++j)
+            if (j != i)
+                term *= (v - x[j]) / (x[i] - x[j]);
+
+        sum += term;
+    }
+
+    return sum;
+}
+
+double DynamicsProcessor::levelOf (int channel, double detectorSample)
+{
+    if (channel < 0 || channel > 1)
+        return 1.0;
+
+    auto& follower = followers[(size_t) channel];
+
+    // A bad sample must not latch the follower; a level that overflowed restarts it.
+    const double level = follower.processSample (0, std::isfinite (detectorSample) ? detectorSample : 0.0);
+
+    if (std::isfinite (level))
+        return level;
+
+    follower.reset();
+    return 0.0;
+}
+
+double DynamicsProcessor::curveDb (double levelDb, double level) const
+{
+    if (kneeForm == 1)
+    {
+        if (curveFamily != 0 && curveFamily != 1)
+            return 0.0;
+
+        const float d = (float) levelDb - (float) thresholdDb;
+        const float width = (float) kneeWidthDb;
+        const float halfWidth = width / 2.0f;
+        const float slope = 1.0f / (float) ratio - 1.0f;
+        float change = 0.0f;
+
+        if (curveFamily == 0)
+        {
+            if (d > halfWidth)
+                change = d * slope;
+            else if (d > -halfWidth)
+                change = (d + halfWidth) * (d + halfWidth) * (slope / 2.0f) / width;
+        }
+        else
+        {
+            if (d >= -halfWidth && d < halfWidth)
+                change = -((d - halfWidth) * (d - halfWidth) * (-slope / 2.0f) / width);
+            else if (d < halfWidth)
+                change = -(d * slope);
+        }
+
+        return juce::jlimit (floorDb, ceilingDb, (double) change);
+    }
+
+    if (kneeForm != 0 || (curveFamily != 0 && curveFamily != 1))
+        return 0.0;
+
+    const double t = thresholdDb;
+    const double halfWidth = kneeWidthDb / 2.0;
+    const float exponent = curveFamily == 0 ? (float) inverseRatio - 1.0f : 1.0f - (float) inverseRatio;
+    double gain = 1.0;
+
+    if (ratio > 1.0 && kneeWidthDb > 0.0 && t - halfWidth < levelDb && levelDb < t + halfWidth)
+    {
+        const double x[] { t - halfWidth, juce::jmin (0.0, t + halfWidth) };
+        const double y[] { 0.0, (double) exponent };
+        const auto kneeExponent = (double) (float) lagrangeInterpolate (x, y, t);
+
+        if (curveFamily == 0)
+        {
+            const double kneeStart = t - halfWidth <= -100.0 ? 0.0 : std::pow (10.0, (t - halfWidth) / 20.0);
+            gain = kneeStart > level ? 1.0 : std::pow (level / kneeStart, kneeExponent);
+        }
+        else
+        {
+            const double kneeEnd = t + halfWidth <= -100.0 ? 0.0 : std::pow (10.0, (t + halfWidth) / 20.0);
+            gain = kneeEnd > level ? std::pow (level / kneeEnd, kneeExponent) : 1.0;
+        }
+    }
+    else if (curveFamily == 0)
+    {
+        gain = thresholdLinear > level ? 1.0 : std::pow (level * inverseThresholdLinear, (double) exponent);
+    }
+    else
+    {
+        gain = thresholdLinear > level ? std::pow (level * inverseThresholdLinear, (double) exponent) : 1.0;
+    }
+
+    // NaN (0 times an infinite inverse threshold) reads as the floor, like any gain not above 0.
+    return juce::jmin (toDb (gain), ceilingDb);
+}
+
+double DynamicsProcessor::computeGain (int channel, double detectorSample)
+{
+    const double level = levelOf (channel, detectorSample);
+
+    if (level <= quietLevel)
+    {
+        lastGain = 1.0f;
+        lastGainDb = 0.0;
+        clampFlag = 0;
+        return 1.0;
+    }
+
+    const double levelDb = level > 0.0 ? juce::jmax (20.0 * std::log10 (level), floorDb) : floorDb;
+
+    // The curve's change in dB stands for the dB value of its linear gain, so the
+    // clamp needs no round trip through the linear domain.
+    const double changeDb = curveDb (levelDb, level);
+
+    if (-maxReductionDb > changeDb)
+    {
+        lastGain = clampGain;
+        lastGainDb = clampGainDb;
+        clampFlag = 1;
+    }
+    else
+    {
+        lastGain = changeDb <= floorDb ? 0.0f : std::pow (10.0f, (float) changeDb / 20.0f);
+        lastGainDb = changeDb;
+        clampFlag = 0;
+    }
+
+    return (double) lastGain;
+}
+
+void DynamicsProcessor::updateMeter (double blockMaximum)
+{
+    if (blockMaximum > gainReductionMeter.getCurrentValue())
+        gainReductionMeter.setCurrentAndTargetValue (blockMaximum);
+    else
+        gainReductionMeter.setTargetValue (blockMaximum);
+
+    meterMirror.store (gainReductionMeter.getCurrentValue(), std::memory_order_relaxed);
+}
+
+void DynamicsProcessor::snapFollowers()
+{
+    for (auto& follower : followers)
+        follower.snapToZero();
+}
+
+template <typename MainAt, typename DetectorAt>
+std::pair<double, double> DynamicsProcessor::processChannels (MainAt mainAt, DetectorAt detectorAt, int numChannels, int numSamples)
+{
+    if (numSamples <= 0)
+        return {};
+
+    double sums[2] {};
+    double blockMaximum = 0.0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        gainReductionMeter.getNextValue();
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const double gain = computeGain (ch, detectorAt (ch)[i]);
+            blockMaximum = juce::jmax (blockMaximum, std::abs (lastGainDb));
+            mainAt (ch)[i] *= gain;
+
+            if (ch < 2)
+                sums[ch] += lastGainDb;
+        }
+    }
+
+    updateMeter (blockMaximum);
+    snapFollowers();
+    return { -sums[0] / numSamples, -sums[1] / numSamples };
+}
+
+template <typename MainAt, typename DetectorAt>
+std::pair<double, double> DynamicsProcessor::processChannelsWithLookahead (MainAt mainAt, DetectorAt detectorAt, int numChannels, int numSamples)
+{
+    if (numSamples <= 0)
+        return {};
+
+    const bool delays = name == lookaheadProcessorName && audioRing.getNumSamples() > 0;
+    const int ringLength = audioRing.getNumSamples();
+    const int ringChannels = delays ? juce::jmin (numChannels, audioRing.getNumChannels()) : 0;
+    const int gainDelay = lookaheadSamples / 2;
+
+    double sums[2] {};
+    double blockMaximum = 0.0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        gainReductionMeter.getNextValue();
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            double gain = computeGain (ch, detectorAt (ch)[i]);
+            blockMaximum = juce::jmax (blockMaximum, std::abs (lastGainDb));
+            double sample = mainAt (ch)[i];
+
+            if (ch < ringChannels)
+            {
+                auto* audio = audioRing.getWritePointer (ch);
+                audio[audioRingPosition] = sample;
+                sample = audio[(audioRingPosition + ringLength - lookaheadSamples) % ringLength];
+
+                auto* gains = gainRing.getWritePointer (ch);
+                gains[gainRingPosition] = gain;
+                gain = gains[(gainRingPosition + ringLength - gainDelay) % ringLength];
+            }
+
+            mainAt (ch)[i] = gain * sample;
+
+            // The reduction actually applied to this sample.
+            if (ch < 2)
+                sums[ch] += toDb (gain);
+        }
+
+        if (delays)
+        {
+            audioRingPosition = (audioRingPosition + 1) % ringLength;
+            gainRingPosition = (gainRingPosition + 1) % ringLength;
+        }
+    }
+
+    updateMeter (blockMaximum);
+    snapFollowers();
+    return { -sums[0] / numSamples, -sums[1] / numSamples };
+}
+
+namespace
+{
+int sharedChannels (int main, int detector) { return juce::jmin (main, detector); }
+} // namespace
+
+std::pair<double, double> DynamicsProcessor::process (juce::AudioBuffer<double>& main, const juce::AudioBuffer<double>& detector)
+{
+    jassert (detector.getNumChannels() >= main.getNumChannels() && detector.getNumSamples() >= main.getNumSamples());
+    return processChannels ([&] (int ch) { return main.getWritePointer (ch); },
+                            [&] (int ch) { return detector.getReadPointer (ch); },
+                            sharedChannels (main.getNumChannels(), detector.getNumChannels()),
+                            juce::jmin (main.getNumSamples(), detector.getNumSamples()));
+}
+
+std::pair<double, double> DynamicsProcessor::process (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const double>& detector)
+{
+    return processChannels ([&] (int ch) { return main.getChannelPointer ((size_t) ch); },
+                            [&] (int ch) { return detector.getChannelPointer ((size_t) ch); },
+                            juce::jmin ((int) spec.numChannels, sharedChannels ((int) main.getNumChannels(), (int) detector.getNumChannels())),
+                            (int) juce::jmin (main.getNumSamples(), detector.getNumSamples()));
+}
+
+std::pair<double, double> DynamicsProcessor::processWithLookahead (juce::AudioBuffer<double>& main, const juce::AudioBuffer<double>& detector)
+{
+    jassert (detector.getNumChannels() >= main.getNumChannels() && detector.getNumSamples() >= main.getNumSamples());
+    return processChannelsWithLookahead ([&] (int ch) { return main.getWritePointer (ch); },
+                                         [&] (int ch) { return detector.getReadPointer (ch); },
+                                         sharedChannels (main.getNumChannels(), detector.getNumChannels()),
+                                         juce::jmin (main.getNumSamples(), detector.getNumSamples()));
+}
+
+std::pair<double, double> DynamicsProcessor::processWithLookahead (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const double>& detector)
+{
+    return processChannelsWithLookahead ([&] (int ch) { return main.getChannelPointer ((size_t) ch); },
+                                         [&] (int ch) { return detector.getChannelPointer ((size_t) ch); },
+                                         juce::jmin ((int) spec.numChannels, sharedChannels ((int) main.getNumChannels(), (int) detector.getNumChannels())),
+                                         (int) juce::jmin (main.getNumSamples(), detector.getNumSamples()));
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "dsp/AdaptiveEnvelopeFollower.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <utility>
+
+// Feed-forward compressor stage: follows the level of a detector signal per
+// channel, turns it into a gain through a static curve with a soft knee and a
+// maximum-reduction clamp, and multiplies the main signal by that gain.
+//
+// The owner writes the public settings and then calls updateParameters, from
+// the audio thread or while no block is being processed.
+class DynamicsProcessor
+{
+public:
+    explicit DynamicsProcessor (const juce::String& instanceName);
+
+    void prepare (const juce::dsp::ProcessSpec& newSpec);
+    void updateParameters();
+
+    // One follower step and the static curve for one detector sample; the linear gain.
+    double computeGain (int channel, double detectorSample);
+
+    // Both return the mean reduction of channel 0 and of channel 1 in dB
+    // (positive when the gain is below 1); a missing channel reads 0.
+    std::pair<double, double> process (juce::AudioBuffer<double>& main, const juce::AudioBuffer<double>& detector);
+    std::pair<double, double> process (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const double>& detector);
+
+    // As process, but for the instance named "processor1" the audio is delayed by
+    // 2 ms and the gains by 1 ms, so each gain sees 1 ms into the future.
+    std::pair<double, double> processWithLookahead (juce::AudioBuffer<double>& main, const juce::AudioBuffer<double>& detector);
+    std::pair<double, double> processWithLookahead (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const double>& detector);
+
+    // The straight line through (x[0], y[0]) and (x[1], y[1]), evaluated at v.
+    static double lagrangeInterpolate (const double* x, const double* y, double v);
+
+    AdaptiveEnvelopeFollower& getFollower (int index) noexcept { return followers[(size_t) (index != 0)]; }
+
+    float getLastGain() const noexcept           { return lastGain; }
+    bool isClamped() const noexcept              { return clampFlag != 0; }
+    int getLookaheadSamples() const noexcept     { return lookaheadSamples; }
+    const juce::String& getName() const noexcept { return name; }
+
+    // The stage's own gain-reduction meter in dB, safe to read from any thread.
+    double getMeterValue() const noexcept { return meterMirror.load (std::memory_order_relaxed); }
+
+    // 1: knee shaped in the dB domain; 0: power law with an interpolated knee exponent.
+    int kneeForm = 1;
+    double thresholdDb = 0.0;
+    double ratio = 1.0;
+    double attack = 1.0;
+    double release = 100.0;
+    double kneeWidthDb = 0.0;
+    double maxReductionDb = 50.0;
+    // 0: compressor (gain falls above the threshold); 1: downward expander.
+    int curveFamily = 0;
+
+private:
+    // ChannelAt (int) gives a channel's first sample; shared by the buffer and block overloads.
+    template <typename MainAt, typename DetectorAt>
+    std::pair<double, double> processChannels (MainAt mainAt, DetectorAt detectorAt, int numChannels, int numSamples);
+    template <typename MainAt, typename DetectorAt>
+    std::pair<double, double> processChannelsWithLookahead (MainAt mainAt, DetectorAt detectorAt, int numChannels, int numSamples);
+
+    double levelOf (int channel, double detectorSample);
+    double curveDb (double levelDb, double level) const;
+    void updateMeter (double blockMaximum);
+    void snapFollowers();
+
+    static double toDb (double gain) noexcept { return gain > 0.0 ? juce::jmax (20.0 * std::log10 (gain), -100.0) : -100.0; }
+
+    float lastGain = 0.0f;
+    double lastGainDb = -100.0;
+    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> gainReductionMeter { 0.0 };
+    std::array<AdaptiveEnvelopeFollower, 2> followers;
+    int clampFlag = 0;
+    double thresholdLinear = 1.0;
+    double inverseThresholdLinear = 1.0;
+    double inverseRatio = 1.0;
+    float clampGain = 0.0f;
+    double clampGainDb = -50.0;
+    double quietLevel = -1.0;
+
+    juce::AudioBuffer<double> audioRing;
+    juce::AudioBuffer<double> gainRing;
+    int lookaheadSamples = 0;
+    int audioRingPosition = 0;
+    int gainRingPosition = 0;
+
+    juce::String name;
+    juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
+    std::atomic<double> meterMirror { 0.0 };
+};

@@ -2,6 +2,7 @@
 
 #include "dsp/OversamplingManager.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -151,9 +152,10 @@ TEST (OversamplingManager, CallbackSeesTheBlockChannelsAtTheRaisedLength)
 
     for (auto test : { Case { 0, 44100.0, 2 }, Case { 1, 44100.0, 2 }, Case { 2, 96000.0, 4 }, Case { 2, 44100.0, 8 } })
     {
-        for (int channels : { 1, 2 })
+        // Prepared channels, block channels, channels the callback sees.
+        for (auto [prepared, channels, seen] : { std::array<int, 3> { 1, 1, 1 }, { 2, 1, 1 }, { 2, 2, 2 }, { 2, 3, 2 } })
         {
-            auto manager = makeManager (test.type, test.rate);
+            auto manager = makeManager (test.type, test.rate, true, (juce::uint32) prepared);
             juce::AudioBuffer<double> main (channels, 100), detector (channels, 100);
             main.clear();
             detector.clear();
@@ -169,7 +171,7 @@ TEST (OversamplingManager, CallbackSeesTheBlockChannelsAtTheRaisedLength)
 
             for (int s = 0; s < 2; ++s)
             {
-                EXPECT_EQ (seenChannels[s], (size_t) channels) << "type " << test.type;
+                EXPECT_EQ (seenChannels[s], (size_t) seen) << "type " << test.type << ", " << channels << " of " << prepared;
                 EXPECT_EQ (seenLength[s], (size_t) (100 * test.factor)) << "type " << test.type;
             }
         }

@@ -14,12 +14,11 @@ SmoothedDelayLine::SmoothedDelayLine (int maximumDelay)
 
 void SmoothedDelayLine::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    const int size = std::max (4, (int) spec.sampleRate);
+    const int size = std::isfinite (spec.sampleRate) ? (int) juce::jlimit (4.0, 1.0e7, spec.sampleRate) : 4;
     const int channels = juce::jlimit (1, maxChannels, (int) spec.numChannels);
 
     buffer.setSize (channels, size, false, false, true);
     totalSize = size;
-    sampleRate = spec.sampleRate;
 
     for (size_t c = 0; c < (size_t) maxChannels; ++c)
         glide[c] = delayInt[c];
@@ -40,9 +39,6 @@ void SmoothedDelayLine::processBlock (juce::AudioBuffer<double>& block) noexcept
 
     for (int c = 0; c < channels; ++c)
     {
-        if (skipChannel[(size_t) c])
-            continue;
-
         auto* data = block.getWritePointer (c);
 
         for (int i = 0; i < block.getNumSamples(); ++i)

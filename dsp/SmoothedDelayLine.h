@@ -40,14 +40,12 @@ private:
     bool hasChannel (int channel) const noexcept;
     void glideStep() noexcept;
 
-    double sampleRate = 44100.0;
     juce::AudioBuffer<double> buffer;
     std::array<int, maxChannels> writePosition {};
     std::array<int, maxChannels> readPosition {};
     std::array<std::atomic<double>, maxChannels> delay {};
     std::array<int, maxChannels> delayInt {};
     std::atomic<int> totalSize;
-    std::array<bool, maxChannels> skipChannel {};
     std::array<double, maxChannels> glide {};
     std::array<std::atomic<double>, maxChannels> glideTarget {};
     bool glideEnabled = false;

@@ -3,8 +3,10 @@
 #include "dsp/OversamplingManager.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace
@@ -292,4 +294,36 @@ TEST (OversamplingManager, UnchangedLatencyKeepsTheDelayLinesContents)
             arrival = i;
     }
     EXPECT_EQ (arrival, latency);
+}
+
+TEST (OversamplingManager, SwitchingFromAnotherThreadWhileProcessingStaysFinite)
+{
+    auto manager = makeManager (1, 48000.0);
+    std::atomic<bool> done { false };
+
+    std::thread parameters ([&]
+    {
+        for (int i = 0; ! done.load(); ++i)
+        {
+            manager->setType (i % 3);
+            manager->setEnabled (i % 5 != 0);
+            std::this_thread::yield();
+        }
+    });
+
+    bool finite = true;
+    for (int block = 0; block < 300; ++block)
+    {
+        auto main = sines (2, 256, 48000.0);
+        manager->process (main, main, identity);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                finite = finite && std::isfinite (main.getSample (c, i)) && std::abs (main.getSample (c, i)) < 2.0;
+    }
+
+    done = true;
+    parameters.join();
+    EXPECT_TRUE (finite);
+    EXPECT_LE (manager->getLatency(), OversamplingManager::maximumDelay);
 }

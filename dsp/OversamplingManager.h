@@ -1,0 +1,91 @@
+#pragma once
+
+#include "dsp/FirOversampler.h"
+#include "dsp/SmoothedDelayLine.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// Runs a callback at a raised rate on a main and a detector block and brings the main block back
+// to the base rate. Type 0 is the system's own 2x route; types 1 and 2 use the framework's
+// oversamplers (2x, or 8x, 4x or 2x by sample rate). Three delay lines follow the latency so
+// owners can align their dry paths.
+//
+// Every oversampler exists and is prepared for the maximum block at all times, so switching
+// type or factor never allocates and a shorter block never re-prepares.
+class OversamplingManager
+{
+public:
+    using Callback = std::function<void (juce::dsp::AudioBlock<double>& main,
+                                         juce::dsp::AudioBlock<double>& detector)>;
+
+    static constexpr int numStages = 4;      // 1x, 2x, 4x, 8x
+    static constexpr int numDelayLines = 3;
+    static constexpr int maximumDelay = 500;
+
+    OversamplingManager();
+
+    // Owners may also write enabled and type directly and then call chooseFactor. Both may be
+    // written from another thread than the audio thread.
+    std::atomic<bool> enabled { false };
+    std::atomic<int> type { 1 };
+
+    void setEnabled (bool shouldBeEnabled);
+    void setType (int newType);
+
+    // Selects the stage from enabled, type and the prepared rate, and moves the delay lines
+    // when the latency changes.
+    void chooseFactor();
+
+    // Type 0 raises the rate on its own route while the stage stays 0.
+    int getStageIndex() const noexcept { return stageIndex.load(); }
+    // In whole samples at the base rate.
+    int getLatency() const noexcept { return latency.load(); }
+
+    // Allocates. Must precede process.
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset() noexcept;
+
+    // The detector is only read: its raised-rate result is the callback's and is never brought
+    // back. Blocks longer than the prepared maximum are processed in slices; channels beyond
+    // the prepared ones are left alone.
+    void process (juce::AudioBuffer<double>& main,
+                  const juce::AudioBuffer<double>& detector,
+                  const Callback& callback) noexcept;
+
+    SmoothedDelayLine& getDelayLine (int index) noexcept;
+
+private:
+    using Oversampler = juce::dsp::Oversampling<double>;
+
+    void buildOversamplers (size_t numChannels);
+    void selectRoute (int route, int stage) noexcept;
+    void processSlice (int route, int stage,
+                       juce::dsp::AudioBlock<double> main,
+                       juce::dsp::AudioBlock<const double> detector,
+                       const Callback& callback) noexcept;
+
+    std::array<SmoothedDelayLine, numDelayLines> delayLine { SmoothedDelayLine (maximumDelay),
+                                                             SmoothedDelayLine (maximumDelay),
+                                                             SmoothedDelayLine (maximumDelay) };
+    std::atomic<int> stageIndex { 0 };
+    std::atomic<int> latency { 0 };
+
+    std::array<std::unique_ptr<Oversampler>, numStages> mainOversampler;
+    std::array<std::unique_ptr<Oversampler>, numStages> detectorOversampler;
+    // The sample-and-hold up-sampler keeps no state, so one serves both signals.
+    FirOversampler fir;
+    juce::AudioBuffer<double> mainUp;
+    juce::AudioBuffer<double> detectorUp;
+
+    juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
+    bool prepared = false;
+
+    // Audio thread only: what the previous block ran, so a switch starts from clean filters.
+    int lastRoute = -1;
+    int lastStage = -1;
+};

@@ -1,0 +1,136 @@
+#include "dsp/SmoothedDelayLine.h"
+
+#include <cmath>
+
+SmoothedDelayLine::SmoothedDelayLine (int maximumDelay)
+    : totalSize (std::max (maximumDelay + 1, 4))
+{
+    for (int c = 0; c < maxChannels; ++c)
+    {
+        delay[(size_t) c] = 0.0;
+        glideTarget[(size_t) c] = 0.0;
+    }
+}
+
+void SmoothedDelayLine::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    const int size = std::isfinite (spec.sampleRate) ? (int) juce::jlimit (4.0, 1.0e7, spec.sampleRate) : 4;
+    const int channels = juce::jlimit (1, maxChannels, (int) spec.numChannels);
+
+    buffer.setSize (channels, size, false, false, true);
+    totalSize = size;
+
+    for (size_t c = 0; c < (size_t) maxChannels; ++c)
+        glide[c] = delayInt[c];
+
+    reset();
+}
+
+void SmoothedDelayLine::reset()
+{
+    writePosition.fill (0);
+    readPosition.fill (0);
+    buffer.clear();
+}
+
+void SmoothedDelayLine::processBlock (juce::AudioBuffer<double>& block) noexcept
+{
+    const int channels = std::min ({ maxChannels, block.getNumChannels(), buffer.getNumChannels() });
+
+    for (int c = 0; c < channels; ++c)
+    {
+        auto* data = block.getWritePointer (c);
+
+        for (int i = 0; i < block.getNumSamples(); ++i)
+        {
+            pushSample (c, data[i]);
+            data[i] = popSample (c);
+        }
+    }
+}
+
+void SmoothedDelayLine::setDelay (double samples, int channel)
+{
+    const double limit = (double) (totalSize.load() - 1);
+    const double clamped = std::isnan (samples) ? 0.0 : juce::jlimit (0.0, limit, samples);
+
+    for (int c = 0; c < maxChannels; ++c)
+    {
+        if (channel == -1 || channel == c)
+        {
+            delay[(size_t) c] = clamped;
+            glideTarget[(size_t) c] = std::floor (clamped);
+        }
+    }
+}
+
+double SmoothedDelayLine::getDelay (int channel) const noexcept
+{
+    return juce::isPositiveAndBelow (channel, maxChannels) ? delay[(size_t) channel].load() : 0.0;
+}
+
+bool SmoothedDelayLine::hasChannel (int channel) const noexcept
+{
+    return juce::isPositiveAndBelow (channel, buffer.getNumChannels());
+}
+
+void SmoothedDelayLine::pushSample (int channel, double x) noexcept
+{
+    if (! hasChannel (channel))
+        return;
+
+    const int size = buffer.getNumSamples();
+    auto& position = writePosition[(size_t) channel];
+    // A non-finite sample would come out again one delay later: it enters as silence.
+    buffer.setSample (channel, position, std::isfinite (x) ? x : 0.0);
+    position = (position + size - 1) % size;
+}
+
+void SmoothedDelayLine::glideStep() noexcept
+{
+    for (size_t c = 0; c < (size_t) maxChannels; ++c)
+    {
+        const double target = glideTarget[c].load (std::memory_order_relaxed);
+
+        if (target != glide[c])
+        {
+            if (target > glide[c])
+                glide[c] += 0.05;
+            if (glide[c] > target)
+                glide[c] -= 0.05;
+        }
+    }
+}
+
+double SmoothedDelayLine::popSample (int channel, double delaySamples) noexcept
+{
+    glideStep();
+
+    if (! hasChannel (channel))
+        return 0.0;
+
+    if (delaySamples >= 0.0)
+        setDelay (delaySamples, channel);
+
+    // A delay clamped against a longer ring (set before a preparation at a very low rate)
+    // may exceed this one: the modulo keeps every read inside the ring.
+    const int size = buffer.getNumSamples();
+    const double current = glideEnabled ? glide[(size_t) channel] : delay[(size_t) channel].load (std::memory_order_relaxed);
+    const int whole = std::max (0, (int) current);
+    delayInt[(size_t) channel] = whole;
+
+    auto& position = readPosition[(size_t) channel];
+    const double y = buffer.getSample (channel, (position + whole) % size);
+    position = (position + size - 1) % size;
+    return y;
+}
+
+double SmoothedDelayLine::readSample (int channel) const noexcept
+{
+    if (! hasChannel (channel))
+        return 0.0;
+
+    const int size = buffer.getNumSamples();
+    const int whole = std::max (0, (int) delay[(size_t) channel].load (std::memory_order_relaxed));
+    return buffer.getSample (channel, (readPosition[(size_t) channel] + whole) % size);
+}

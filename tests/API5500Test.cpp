@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "dsp/API5500.h"
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+namespace
+{
+constexpr double rate = 44100.0;
+
+class API5500Test : public ::testing::Test
+{
+protected:
+    // The band starts its redraw timer on construction.
+    juce::ScopedJuceInitialiser_GUI messageManager;
+};
+
+void configure (API5500<double>& band, int type, double frequency, double quality, double gain)
+{
+    band.prepare ({ rate, 512, 2 });
+    band.responseType = type;
+    band.frequency = frequency;
+    band.quality = quality;
+    band.baseGain = gain;
+    band.driftAmount = 0.0;
+    band.updateCoefficients();
+    band.timerCallback (band.timerId);
+}
+
+// Settled peak output over input for a sine, measured over the last second of three.
+double gainAt (API5500<double>& band, double frequency)
+{
+    const int length = (int) rate * 3;
+    juce::AudioBuffer<double> buffer (1, length);
+    for (int i = 0; i < length; ++i)
+        buffer.setSample (0, i, 0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / rate));
+
+    band.processBlock (buffer);
+
+    double peak = 0.0;
+    for (int i = length - (int) rate; i < length; ++i)
+        peak = std::max (peak, std::abs (buffer.getSample (0, i)));
+    return peak / 0.25;
+}
+} // namespace
+
+TEST_F (API5500Test, BellAndHighPassResponses)
+{
+    struct Case { int type; double frequency; double quality; double gain; double probe; double expected; double tolerance; };
+
+    for (auto test : { Case { 5, 18.0, 1.41, 1.377, 18.0, 2.377, 0.01 },
+                       Case { 5, 18.0, 1.41, 1.377, 1000.0, 1.0, 0.005 },
+                       Case { 5, 18.0, 1.41, -1.0, 18.0, 2.0 / 3.0, 0.005 },
+                       Case { 1, 22.99, 0.575, 1.01, 1000.0, 1.01, 0.005 },
+                       Case { 1, 22.99, 0.575, 1.01, 2.299, 0.01 * 1.01, 0.002 } })
+    {
+        API5500<double> band ("TXTR");
+        configure (band, test.type, test.frequency, test.quality, test.gain);
+        EXPECT_NEAR (gainAt (band, test.probe), test.expected, test.tolerance)
+            << "type " << test.type << " gain " << test.gain << " at " << test.probe << " Hz";
+    }
+}
+
+TEST_F (API5500Test, DisabledBandIsIdentityWhileItsRampAdvances)
+{
+    API5500<double> band ("TXHP");
+    configure (band, 1, 22.99, 0.575, 2.0);
+    band.enabled = false;
+
+    juce::AudioBuffer<double> buffer (2, 1000);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 1000; ++i)
+            buffer.setSample (c, i, std::sin (0.01 * i + c));
+    const auto input = buffer;
+
+    band.processBlock (buffer);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ (buffer.getSample (c, i), input.getSample (c, i));
+
+    // Once per channel and sample, towards 2.0 over 11025 steps.
+    EXPECT_NEAR (band.getRampGain(), 2.0 * 2000.0 / 11025.0, 1.0e-9);
+}
+
+TEST_F (API5500Test, RedrawsStayWithinTheDriftAndFollowTheSeed)
+{
+    API5500<double> first ("TXTR"), second ("TXTR");
+    std::set<double> seen;
+
+    for (auto* band : { &first, &second })
+    {
+        band->baseGain = 1.377;
+        band->driftAmount = 1.6;
+        band->setRandomSeed (42);
+    }
+
+    for (int redraw = 0; redraw < 200; ++redraw)
+    {
+        first.timerCallback (first.timerId);
+        second.timerCallback (second.timerId);
+
+        const double gain = first.getStaticGain();
+        ASSERT_GE (gain, 1.377);
+        ASSERT_LT (gain, 1.377 * 1.016);
+        ASSERT_EQ (gain, second.getStaticGain());
+        seen.insert (gain);
+    }
+
+    EXPECT_GT (seen.size(), 150u);
+
+    const double before = first.getStaticGain();
+    first.timerCallback (first.timerId + 1);
+    EXPECT_EQ (first.getStaticGain(), before);
+}
+
+TEST_F (API5500Test, TinyStatesAreSnappedAtTheEndOfABlock)
+{
+    API5500<double> band ("TXTR");
+    configure (band, 5, 18.0, 1.41, 1.377);
+
+    juce::AudioBuffer<double> buffer (1, 64);
+    juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 1.0e-9, 64);
+    band.processBlock (buffer);
+
+    buffer.clear();
+    band.processBlock (buffer);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ (buffer.getSample (0, i), 0.0);
+}
+
+TEST_F (API5500Test, NonFiniteSampleDoesNotLatch)
+{
+    API5500<double> band ("TXHP");
+    configure (band, 1, 22.99, 0.575, 1.0);
+
+    juce::AudioBuffer<double> buffer (2, 32);
+    buffer.clear();
+    buffer.setSample (0, 3, std::numeric_limits<double>::quiet_NaN());
+    buffer.setSample (1, 5, std::numeric_limits<double>::infinity());
+    band.processBlock (buffer);
+
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5, 32);
+    band.processBlock (buffer);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 32; ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
+}
+
+TEST_F (API5500Test, ChannelsBeyondThePreparedOnesPassUnchanged)
+{
+    API5500<double> band ("TXTR");
+    configure (band, 5, 18.0, 1.41, 1.377);
+
+    juce::AudioBuffer<double> buffer (3, 256);
+    for (int c = 0; c < 3; ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5, 256);
+    band.processBlock (buffer);
+
+    EXPECT_NE (buffer.getSample (1, 255), 0.5);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ (buffer.getSample (2, i), 0.5);
+}
+
+TEST (RandomVariation, LiesInStepsOfAMillionthOfTheAmount)
+{
+    juce::Random generator (7);
+
+    for (int draw = 0; draw < 1000; ++draw)
+    {
+        const double v = randomVariation (generator, 0.35);
+        ASSERT_GE (v, 0.0);
+        ASSERT_LT (v, 0.0035);
+        const double steps = v / (0.35 / 1.0e6);
+        ASSERT_NEAR (steps, std::round (steps), 1.0e-6);
+    }
+}

@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 #include "core/Identifiers.h"
 #include "core/ParameterTexts.h"
+#include "core/PresetStore.h"
 
 #include <cmath>
 
@@ -26,7 +27,7 @@ PluginProcessor::PluginProcessor()
     for (const auto& id : parameterIds)
         parameters.addParameterListener (id, this);
 
-    // Preset start-up (the store's listing and the "Default" preset) hooks in here.
+    startFromPresets();
 
     setProcessingPrecision (doublePrecision);
 }
@@ -301,6 +302,91 @@ void PluginProcessor::refreshInfoStrings()
 {
     wrapperTypeName = getWrapperTypeDescription (wrapperType);
     operatingSystemName = juce::SystemStats::getOperatingSystemName();
+}
+
+//==============================================================================
+void PluginProcessor::startFromPresets()
+{
+    presetFolder = getPresetFolder();
+
+    auto list = findPresetFiles (presetFolder, {});
+    list = ensureDefaultPreset (*this, list);
+    list = moveDefaultPresetFirst (list);
+    list = sortPresetsByName (list);
+    list = renumberPresets (list);
+    presetList = syncPresetNamesWithFiles (list);
+
+    // A fresh state has no settings, so this reads as 0: the "Default" preset.
+    const int index = (int) getExtraProperty (presetIndexSettingId, extraNodeType);
+    const auto data = loadPresetData (presetList, index);
+
+    if (data.isEmpty())
+        return;
+
+    setStateInformation (data.getData(), (int) data.getSize());
+    getStateInformation (stateSlotA);
+    getStateInformation (stateSlotB);
+    activeStateSlot = 0;
+}
+
+juce::var PluginProcessor::readDefaultPresetValue (juce::String id, juce::String type)
+{
+    const juce::var invalid { "InvalidTree" };
+
+    const auto list = moveDefaultPresetFirst (findPresetFiles (presetFolder, {}));
+    if (list.isEmpty())
+        return invalid;
+
+    const auto xml = readPresetXml (list.getFirst());
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType))
+        return invalid;
+
+    // Entries are matched by attribute position (id first, value second), as the
+    // writers create them; the id is compared exactly.
+    for (const auto* child : xml->getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (type)
+            && child->getNumAttributes() >= 2
+            && child->getAttributeValue (0) == id)
+            return child->getAttributeValue (1);
+
+    return invalid;
+}
+
+void PluginProcessor::writeSettingToPresetFiles (juce::var value, juce::String id, juce::String type, juce::var initialValue)
+{
+    for (const auto& file : findPresetFiles (presetFolder, {}))
+    {
+        auto xml = readPresetXml (file);
+        if (xml == nullptr)
+            continue;
+
+        const auto isOfType = [&type] (const juce::XmlElement& e) { return e.getTagName().equalsIgnoreCase (type); };
+        const auto hasId = [&id] (const juce::XmlElement& e) { return e.getNumAttributes() > 0 && e.getAttributeValue (0) == id; };
+
+        bool hasSettings = false, hasEntry = false;
+        for (const auto* child : xml->getChildIterator())
+        {
+            hasSettings = hasSettings || isOfType (*child);
+            hasEntry = hasEntry || hasId (*child);
+        }
+
+        if (xml->getTagName().equalsIgnoreCase (stateType) && hasSettings)
+        {
+            if (! hasEntry)
+            {
+                auto* node = xml->createNewChildElement (type);
+                node->setAttribute ("id", id);
+                node->setAttribute ("value", initialValue.toString());
+            }
+
+            for (auto* child : xml->getChildIterator())
+                if (isOfType (*child) && hasId (*child))
+                    child->setAttribute ("value", value.toString());
+        }
+
+        // Files whose root or settings did not match are written back as they parsed.
+        writePresetXml (file, *xml);
+    }
 }
 
 //==============================================================================

@@ -60,6 +60,13 @@ public:
 
     void refreshInfoStrings();
 
+    // Settings stored in the preset files on disk (message thread). The first reads
+    // the setting from the "Default" preset, or "InvalidTree"; the second writes it
+    // into every preset file that has settings, adding it with initialValue first
+    // where it is missing.
+    juce::var readDefaultPresetValue (juce::String id, juce::String type);
+    void writeSettingToPresetFiles (juce::var value, juce::String id, juce::String type, juce::var initialValue);
+
     juce::UndoManager& getUndoManager() { return undoManager; }
     juce::AudioProcessorValueTreeState& getValueTreeState() { return parameters; }
 
@@ -118,6 +125,10 @@ private:
     // Makes a parsed state safe to install: a PARAM value that is not a finite
     // number keeps the parameter's current value.
     void sanitiseParameterValues (juce::XmlElement& xml) const;
+
+    // Lists the presets folder into presetList (creating "Default" when missing) and
+    // starts from the stored preset, filling both A/B slots with it.
+    void startFromPresets();
 
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The machine's shared documents folder, under which the presets live: the common
+// documents folder on Windows, the user's documents folder elsewhere.
+// ORVELLE_DOCUMENTS_DIR, when set and not empty, takes its place on every platform.
+// Returns an empty juce::File when the root cannot be resolved (a relative or
+// empty path, or the file-system root itself), so that callers never build a
+// folder at the top of the file system.
+juce::File getDocumentsFolder();

@@ -1,0 +1,229 @@
+#include "core/PresetStore.h"
+#include "core/DocumentsFolder.h"
+#include "core/Identifiers.h"
+#include "core/PluginProcessor.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace
+{
+const juce::String defaultPresetFileName = "Default" + presetExtension;
+
+juce::String presetPattern() { return "*" + presetExtension; }
+
+// The text before the last dot of the file name; the whole name when the only dot
+// comes first or there is none.
+juce::String sortKeyOf (const juce::File& file)
+{
+    const auto name = file.getFileName();
+    const int dot = name.lastIndexOfChar ('.');
+    return dot >= 1 ? name.substring (0, dot) : name;
+}
+
+// Write-then-rename: the target keeps its old content unless every byte of the new
+// one reached the temporary file.
+bool writeBlock (const juce::File& file, const juce::MemoryBlock& block)
+{
+    if (block.isEmpty())
+        return false;
+
+    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (! out.openedOk() || ! out.write (block.getData(), block.getSize()))
+            return false;
+
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+template <typename Change>
+void rewriteEach (const juce::Array<juce::File>& list, Change&& change)
+{
+    for (int i = 0; i < list.size(); ++i)
+    {
+        // A file that does not parse is left exactly as it is.
+        auto xml = readPresetXml (list.getReference (i));
+        if (xml == nullptr)
+            continue;
+
+        if (xml->getTagName().equalsIgnoreCase (stateType))
+            change (*xml, i);
+
+        writePresetXml (list.getReference (i), *xml);
+    }
+}
+
+bool isSettingNode (const juce::XmlElement& element, const juce::String& id)
+{
+    return element.getTagName().equalsIgnoreCase (extraNodeType)
+        && element.getStringAttribute ("id").equalsIgnoreCase (id);
+}
+} // namespace
+
+//==============================================================================
+juce::File getPresetFolder()
+{
+    const auto root = getDocumentsFolder();
+    if (root == juce::File())
+        return {};
+
+    return root.getChildFile ("Varnholt/" + productName + "/Presets");
+}
+
+juce::Array<juce::File> findPresetFiles (juce::File folder, juce::Array<juce::File> list)
+{
+    if (folder == juce::File() || ! folder.isDirectory())
+        return list;
+
+    // Files only, hidden ones included: the dot-files are what the first pass is for.
+    constexpr int filesOnly = juce::File::findFiles;
+
+    for (const auto& file : folder.findChildFiles (filesOnly, false, presetPattern()))
+        if (file.getFileName().startsWithChar ('.'))
+            file.deleteFile();
+
+    for (const auto& file : folder.findChildFiles (filesOnly, false, presetPattern()))
+        if (! file.getFileName().startsWithChar ('.'))   // one that could not be deleted
+            list.add (file);
+
+    return list;
+}
+
+juce::Array<juce::File> ensureDefaultPreset (PluginProcessor& processor, juce::Array<juce::File> list)
+{
+    if (std::any_of (list.begin(), list.end(), isDefaultPresetFile))
+        return list;
+
+    const auto folder = processor.presetFolder;
+    if (folder == juce::File() || folder.createDirectory().failed())
+        return list;
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    const auto file = folder.getChildFile (defaultPresetFileName);
+    if (writeBlock (file, state))
+        list.add (file);
+
+    return list;
+}
+
+juce::Array<juce::File> moveDefaultPresetFirst (juce::Array<juce::File> list)
+{
+    // An exact "Default" wins over one in other letter case, so that a folder on a
+    // case-sensitive file system holding both picks the same one every time.
+    int index = -1;
+    for (int i = 0; i < list.size() && index < 0; ++i)
+        if (list.getReference (i).getFileName() == defaultPresetFileName)
+            index = i;
+
+    for (int i = 0; i < list.size() && index < 0; ++i)
+        if (isDefaultPresetFile (list.getReference (i)))
+            index = i;
+
+    if (index > 0)
+        list.swap (0, index);
+
+    return list;
+}
+
+juce::Array<juce::File> sortPresetsByName (juce::Array<juce::File> list)
+{
+    if (list.size() <= 2)
+        return list;
+
+    // Names equal but for letter case are ordered case-sensitively, so the order never
+    // depends on the directory enumeration.
+    std::stable_sort (list.begin() + 1, list.end(), [] (const juce::File& a, const juce::File& b)
+    {
+        const auto keyA = sortKeyOf (a), keyB = sortKeyOf (b);
+        const int order = keyA.compareIgnoreCase (keyB);
+        return order != 0 ? order < 0 : keyA.compare (keyB) < 0;
+    });
+
+    return list;
+}
+
+juce::Array<juce::File> renumberPresets (juce::Array<juce::File> list)
+{
+    rewriteEach (list, [] (juce::XmlElement& xml, int index)
+    {
+        for (auto* child : xml.getChildIterator())
+            if (isSettingNode (*child, presetIndexSettingId))
+                child->setAttribute ("value", (double) index);
+    });
+
+    return list;
+}
+
+juce::Array<juce::File> syncPresetNamesWithFiles (juce::Array<juce::File> list)
+{
+    rewriteEach (list, [&list] (juce::XmlElement& xml, int index)
+    {
+        const auto name = getPresetName (list.getReference (index));
+        bool found = false;
+
+        for (auto* child : xml.getChildIterator())
+        {
+            if (isSettingNode (*child, presetNameSettingId))
+            {
+                found = true;
+                if (child->getStringAttribute ("value") != name)
+                    child->setAttribute ("value", name);
+            }
+        }
+
+        if (! found)
+        {
+            auto* node = xml.createNewChildElement (extraNodeType);
+            node->setAttribute ("id", presetNameSettingId);
+            node->setAttribute ("value", name);
+        }
+    });
+
+    return list;
+}
+
+juce::MemoryBlock loadPresetData (juce::Array<juce::File> list, int index)
+{
+    juce::MemoryBlock data;
+
+    if (juce::isPositiveAndBelow (index, list.size()) && ! list.getReference (index).loadFileAsData (data))
+        data.reset();
+
+    return data;
+}
+
+//==============================================================================
+juce::String getPresetName (const juce::File& file)
+{
+    const auto name = file.getFileName();
+    return name.length() > presetExtensionLength ? name.dropLastCharacters (presetExtensionLength) : juce::String();
+}
+
+bool isDefaultPresetFile (const juce::File& file)
+{
+    return file.getFileName().compareIgnoreCase (defaultPresetFileName) == 0;
+}
+
+std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data) || data.getSize() > (size_t) std::numeric_limits<int>::max())
+        return {};
+
+    return juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+}
+
+bool writePresetXml (const juce::File& file, const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    return writeBlock (file, block);
+}

@@ -23,6 +23,10 @@ PluginProcessor::PluginProcessor()
     bypassParameter = parameters.getParameter (bypassId);
 
     refreshInfoStrings();
+    DynamicsPair::createDualDspState (dynamicsPair);
+    subProcessor.resetHighPassMode();
+    subProcessor.setNumChannels (getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0);
+    resetMeters();
 
     for (const auto& id : parameterIds)
         parameters.addParameterListener (id, this);
@@ -135,12 +139,498 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
 }
 
 //==============================================================================
-void PluginProcessor::prepareToPlay (double, int) {}
+PluginProcessor::DryWetMix::DryWetMix()
+{
+    dryWetMixer.setMixingRule (static_cast<juce::dsp::DryWetMixingRule> (mixingRule));
+    dryWetMixer.setWetLatency (0.0);
+}
 
-void PluginProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
-void PluginProcessor::processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) {}
-void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
-void PluginProcessor::processBlockBypassed (juce::AudioBuffer<double>&, juce::MidiBuffer&) {}
+//==============================================================================
+void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+        return;
+
+    const int maximumBlock = juce::jmax (1, maximumExpectedSamplesPerBlock);
+
+    // The editor calls this while the host may be streaming: hold the block out.
+    const juce::ScopedLock sl (getCallbackLock());
+
+    stk::DSPClient::setSampleRate (dspContext, sampleRate);
+
+    const int mainChannels = getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0;
+    processSpec = { sampleRate, (juce::uint32) maximumBlock, (juce::uint32) mainChannels };
+
+    subProcessor.prepare (processSpec);
+
+    outputLowPass.prepare (processSpec);
+    outputLowPass.setQuality (0.707, 0.707);
+    outputLowPass.setFrequency (31100.0f, 31100.0f);
+
+    waveshaper->prepare (processSpec);
+    if (waveshaper->getShaperMode() != 1)
+        waveshaper->setShaperMode (1);
+    waveshaper->setCutoff (20.0f);
+
+    mixer->mixBuffer.setSize (2, maximumBlock);
+    mixer->mixBuffer.clear();
+    mixer->dryWetMixer.reset();
+    mixer->dryWetMixer.prepare (processSpec);
+
+    resetMeters();
+    startTimer (8, 50);
+    resetLevelHistories (processSpec);
+    startTimer (11, 50);
+
+    oversampling1.prepare (processSpec);
+    oversampling2.prepare (processSpec);
+
+    eqBand1.prepare (processSpec);
+    for (const auto& [index, value] : { std::pair { 0, 1.0f }, { 1, 130.155f }, { 2, 1.0f }, { 3, 0.0f }, { 4, 0.0f },
+                                        { 5, detectorThresholdDb }, { 6, 24.1f }, { 7, 5.3f }, { 9, 0.0f },
+                                        { 11, 60.0f }, { 10, 320.31f }, { 12, 0.0f } })
+        eqBand1.setParameter (index, value);
+
+    eqBand2.prepare (processSpec);
+    for (const auto& [index, value] : { std::pair { 0, 1.0f }, { 1, 6012.7f }, { 2, 10.0f }, { 3, 0.0f }, { 4, 1.0f },
+                                        { 5, detectorThresholdDb * 1.6180339f }, { 6, 24.1f }, { 7, 5.3f }, { 9, 0.0f },
+                                        { 11, 60.0f }, { 10, 20000.0f }, { 12, 0.0f } })
+        eqBand2.setParameter (index, value);
+
+    dynamicsPair->reset();
+    dynamicsPair->thresholdSetting = -6.0;
+    dynamicsPair->updateParameters();
+    dynamicsPair->releaseSetting = 10.0;
+    dynamicsPair->updateParameters();
+    dynamicsPair->prepare (processSpec);
+    dynamicsPairSmoother.reset ((int) std::floor (0.5 * sampleRate));
+    dynamicsPairSmoother.setCurrentAndTargetValue (0.0);
+
+    // Set up as designed, though the block processing never runs them.
+    stateVariableFilter->reset();
+    stateVariableFilter->prepare ({ sampleRate, (juce::uint32) maximumBlock, (juce::uint32) juce::jmax (1, mainChannels) });
+    stateVariableFilter->setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    stateVariableFilter->setCutoffFrequency (lowCutFrequency);
+    stateVariableFilter->setResonance (1.0 / std::sqrt (2.0));
+
+    lowCutFilter->prepare (processSpec);
+    lowCutFilter->setQuality (0.707, 0.707);
+    lowCutFilter->setGain (1.0, 1.0);
+    lowCutFilter->setFrequency ((float) (lowCutFrequency > 0.0 ? lowCutFrequency : 5.0), 0.0f);
+
+    if (secondWaveshaper->getShaperMode() != 1)
+        secondWaveshaper->setShaperMode (1);
+    secondWaveshaper->prepare (processSpec);
+    secondWaveshaper->setAmount ((float) secondWaveshaperAmount);
+    if (shaperSetupMode == 1.0f || shaperSetupMode == 2.0f)
+        secondWaveshaper->setAmount (0.0f);
+    else if (shaperSetupMode == 3.0f)
+        secondWaveshaper->setAmount ((float) (secondWaveshaperAmount / 1.618));
+
+    // Scratch for the audio thread, so a block never allocates.
+    const int channels = juce::jmax (2, mainChannels);
+    const int hostChannels = juce::jmax (channels, getTotalNumInputChannels(), getTotalNumOutputChannels());
+    for (auto* b : { &blockCopy, &dryBuffer, &workBuffer, &detectorBuffer, &bandDetectorCopy })
+        b->setSize (channels, maximumBlock);
+    hostDoubleBuffer.setSize (hostChannels, maximumBlock);
+    preparedBlockSize = maximumBlock;
+
+    for (const auto& id : parameterIds)
+        if (auto* value = parameters.getRawParameterValue (id))
+            parameterChanged (id, value->load());
+
+    if (wrapperTypeName.equalsIgnoreCase ("AAX"))
+        startTimer (13, 50);
+
+    subProcessor.setParameter (1, 1.0f);
+    subProcessor.setParameter (2, 1.0f);
+    subProcessor.setParameter (4, detectorThresholdDb);
+    subProcessor.setParameter (9, 0.0f);
+    subProcessor.setParameter (15, 100.0f);
+}
+
+//==============================================================================
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    processInSlices (buffer, false);
+}
+
+void PluginProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    processInSlices (buffer, false);
+}
+
+void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    processInSlices (buffer, true);
+}
+
+void PluginProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    processInSlices (buffer, true);
+}
+
+bool PluginProcessor::canProcess (int numChannels, int numSamples) const noexcept
+{
+    // Hosts send empty blocks and, now and then, fewer channels than the layout.
+    return numSamples > 0 && preparedBlockSize > 0
+        && numChannels >= juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels());
+}
+
+template <typename Sample>
+void PluginProcessor::processInSlices (juce::AudioBuffer<Sample>& buffer, bool hostBypassed)
+{
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+
+    if (! canProcess (numChannels, numSamples))
+        return;
+
+    const auto run = [this, hostBypassed] (juce::AudioBuffer<double>& block)
+    {
+        if (hostBypassed)
+            processHostBypass (block);
+        else
+            processBlockInternal (block);
+    };
+
+    // A block longer than prepared is processed in slices of the prepared size.
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        const int length = juce::jmin (preparedBlockSize, numSamples - start);
+
+        if constexpr (std::is_same_v<Sample, double>)
+        {
+            if (length == numSamples)
+            {
+                run (buffer);
+            }
+            else
+            {
+                juce::AudioBuffer<double> slice (buffer.getArrayOfWritePointers(), numChannels, start, length);
+                run (slice);
+            }
+        }
+        else
+        {
+            hostDoubleBuffer.setSize (numChannels, length, false, false, true);
+
+            if (buffer.hasBeenCleared())
+                hostDoubleBuffer.clear();
+            else
+                for (int ch = 0; ch < numChannels; ++ch)
+                {
+                    const float* in = buffer.getReadPointer (ch, start);
+                    double* out = hostDoubleBuffer.getWritePointer (ch);
+                    for (int i = 0; i < length; ++i)
+                        out[i] = (double) in[i];
+                }
+
+            run (hostDoubleBuffer);
+
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                const double* in = hostDoubleBuffer.getReadPointer (ch);
+                float* out = buffer.getWritePointer (ch, start);
+                for (int i = 0; i < length; ++i)
+                    out[i] = (float) in[i];
+            }
+        }
+    }
+}
+
+void PluginProcessor::processHostBypass (juce::AudioBuffer<double>& buffer)
+{
+    // Keep the reported latency while the host bypasses us.
+    if (oversamplingValue.load() != 0.0f)
+        subProcessor.oversampling->getDelayLine (0).processBlock (buffer);
+}
+
+void PluginProcessor::processBlockInternal (juce::AudioBuffer<double>& buffer)
+{
+    const int numSamples = buffer.getNumSamples();
+    const int mainChannels = juce::jmin (getMainBusNumInputChannels(), buffer.getNumChannels(), blockCopy.getNumChannels());
+
+    blockCopy.setSize (mainChannels, numSamples, false, false, true);
+    blockCopy.clear();
+    for (int ch = 0; ch < mainChannels; ++ch)
+        blockCopy.addFrom (ch, 0, buffer, ch, 0, numSamples);
+
+    // Detector: the sidechain's first channel when it is switched on and connected,
+    // spread over every main channel; otherwise the input itself.
+    const int sidechainChannels = getBusCount (true) > 1 ? getChannelCountOfBus (true, 1) : 0;
+    if (sidechainChannels == 0 || sidechainValue.load() == 0.0f)
+    {
+        detectorBuffer.makeCopyOf (blockCopy, true);
+    }
+    else
+    {
+        const int first = getChannelIndexInProcessBlockBuffer (true, 1, 0);
+        const int used = sidechainChannels > mainChannels ? mainChannels : 1;
+
+        detectorBuffer.setSize (juce::jmax (used, mainChannels), numSamples, false, false, true);
+        detectorBuffer.clear();
+        for (int i = 0; i < used && first + i < buffer.getNumChannels(); ++i)
+            detectorBuffer.addFrom (i, 0, buffer, first + i, 0, numSamples);
+
+        if (used == 1)
+            for (int ch = 1; ch < detectorBuffer.getNumChannels(); ++ch)
+                detectorBuffer.copyFrom (ch, 0, detectorBuffer, 0, 0, numSamples);
+    }
+
+    sidechainGainRamp->apply (detectorBuffer);
+
+    dryBuffer.makeCopyOf (blockCopy, true);
+    if (oversamplingValue.load() != 0.0f)
+        subProcessor.oversampling->getDelayLine (0).processBlock (dryBuffer);
+
+    meterBlock (blockCopy, 0);
+    processChain (blockCopy);
+    meterBlock (blockCopy, 1);
+
+    if (bypassValue.load() != 0.0f)
+        blockCopy.makeCopyOf (dryBuffer, true);
+
+    buffer.clear();
+    for (int ch = 0; ch < blockCopy.getNumChannels(); ++ch)
+        buffer.addFrom (ch, 0, blockCopy, ch, 0, numSamples);
+}
+
+void PluginProcessor::processChain (juce::AudioBuffer<double>& block)
+{
+    bool playing = false;
+    if (auto* playHead = getPlayHead())
+        if (const auto position = playHead->getPosition())
+            playing = position->getIsPlaying();
+    hostIsPlaying.store (playing);
+
+    workBuffer.makeCopyOf (block, true);
+    inputGainRamp->apply (workBuffer);
+
+    // Each band is keyed from the signal as it reaches it.
+    bandDetectorCopy.makeCopyOf (workBuffer, true);
+    eqBand2.process (workBuffer, bandDetectorCopy);
+    bandDetectorCopy.makeCopyOf (workBuffer, true);
+    eqBand1.process (workBuffer, bandDetectorCopy);
+
+    // From here on, block is the dry side of the mix.
+    if (oversamplingValue.load() != 0.0f)
+        subProcessor.oversampling->getDelayLine (1).processBlock (block);
+
+    subProcessor.process (workBuffer, detectorBuffer);
+
+    outputGainRamp->apply (workBuffer);
+
+    if (processSpec.sampleRate > 48000.0)
+        outputLowPass.process (workBuffer);
+
+    auto& mix = *mixer;
+    mix.dryWetMixer.setWetMixProportion (wetProportion.load());
+    mix.mixBuffer.makeCopyOf (workBuffer, true);
+    mix.dryWetMixer.pushDrySamples (juce::dsp::AudioBlock<const double> (block));
+    juce::dsp::AudioBlock<double> wet (mix.mixBuffer);
+    mix.dryWetMixer.mixWetSamples (wet);
+    mix.mixBuffer.setNotClear(); // the mixer wrote through a block, past the buffer's flag
+    block.makeCopyOf (mix.mixBuffer, true);
+
+    if (phaseFlipValue.load() != 0.0f)
+        block.applyGain (-1.0);
+}
+
+//==============================================================================
+namespace
+{
+float levelDb (double x) noexcept
+{
+    // Non-finite input must not latch a meter.
+    if (! (x > 0.0) || ! std::isfinite (x))
+        return -100.0f;
+    return (float) juce::jmax (-100.0, 20.0 * std::log10 (x));
+}
+
+void offerHighest (std::atomic<float>& slot, float level) noexcept
+{
+    float current = slot.load();
+    while (level > current && ! slot.compare_exchange_weak (current, level)) {}
+}
+
+void offerHighest (std::atomic<double>& slot, double level) noexcept
+{
+    double current = slot.load();
+    while (level > current && ! slot.compare_exchange_weak (current, level)) {}
+}
+} // namespace
+
+void PluginProcessor::meterBlock (const juce::AudioBuffer<double>& block, int direction)
+{
+    const int numSamples = block.getNumSamples();
+    const int mainChannels = getMainBusNumInputChannels();
+    const int base = direction * 2;
+
+    const auto measure = [&] (int ch, float& rms, float& peak)
+    {
+        const bool present = ch < block.getNumChannels();
+        rms = present ? levelDb (block.getRMSLevel (ch, 0, numSamples)) : -100.0f;
+        peak = present ? levelDb (block.getMagnitude (ch, 0, numSamples)) : -100.0f;
+    };
+
+    const auto offerFollow = [this] (int slot, float level)
+    {
+        latestFollowDb[(size_t) slot].store (level);
+        offerHighest (pendingFollowMaxDb[(size_t) slot], level);
+    };
+
+    float rms = meterFloor, peak = meterFloor;
+    if (mainChannels >= 1)
+        measure (0, rms, peak);
+    offerHighest (pendingRmsDb[(size_t) base], rms);
+    offerHighest (pendingPeakDb[(size_t) base], peak);
+    offerFollow (base, getTotalNumInputChannels() >= 1 ? rms : -100.0f);
+
+    if (mainChannels > 1)
+    {
+        measure (1, rms, peak);
+        offerHighest (pendingRmsDb[(size_t) base + 1], rms);
+        offerHighest (pendingPeakDb[(size_t) base + 1], peak);
+        if (mainChannels == 2)
+            offerFollow (base + 1, rms);
+    }
+
+    updateAverageLevel (block, 0, base);
+    updateAverageLevel (block, 1, base + 1);
+}
+
+void PluginProcessor::updateAverageLevel (const juce::AudioBuffer<double>& block, int channel, int slot)
+{
+    const int ch = processSpec.numChannels < 2 ? 0 : channel;
+    const float level = ch < block.getNumChannels() ? levelDb (block.getRMSLevel (ch, 0, block.getNumSamples())) : -100.0f;
+
+    auto& history = levelHistories[(size_t) slot];
+    const int length = juce::jmin (historyLength, history.size());
+    if (length <= 0)
+        return;
+
+    float* h = history.getRawDataPointer();
+    for (int i = 0; i < length - 1; ++i)
+        h[i] = h[i + 1];
+    h[length - 1] = level;
+
+    double sum = 0.0;
+    for (int i = 0; i < length; ++i)
+        sum += h[i];
+    const double mean = sum / historyLength;
+
+    offerHighest (averageLevels[(size_t) slot], mean);
+    averageFresh[(size_t) slot].store (true);
+}
+
+float PluginProcessor::getPeakLevel (int direction) const
+{
+    if (bypassValue.load() != 0.0f || (direction != 0 && direction != 1))
+        return meterFloor;
+
+    const auto base = (size_t) direction * 2;
+    if (getMainBusNumInputChannels() > 1)
+        return (float) ((peakMeters[base].getCurrentValue() + peakMeters[base + 1].getCurrentValue()) * 0.5);
+
+    return (float) peakMeters[base].getCurrentValue();
+}
+
+float PluginProcessor::takeAverageLevel (int direction, int channel)
+{
+    const int slot = direction * 2 + channel;
+    if (bypassValue.load() != 0.0f || ! juce::isPositiveAndBelow (slot, 4) || ! juce::isPositiveAndBelow (channel, 2))
+        return averageResetLevel;
+
+    const auto s = (size_t) slot;
+    if (averageFresh[s].exchange (false))
+    {
+        lastAverageLevels[s] = averageLevels[s].exchange (averageResetLevel);
+        return (float) lastAverageLevels[s];
+    }
+
+    return (float) lastAverageLevels[s];
+}
+
+void PluginProcessor::resetMeters()
+{
+    const double rate = processSpec.sampleRate;
+
+    for (size_t i = 0; i < 4; ++i)
+    {
+        peakMeters[i].reset (rate, 4.0);
+        rmsMeters[i].reset (rate, 2.0);
+        followMeters[i].reset (rate, (double) 0.4f);
+        for (auto* meter : { &peakMeters[i], &rmsMeters[i], &followMeters[i] })
+            meter->setCurrentAndTargetValue (meterFloor);
+
+        pendingPeakDb[i].store (noLevel);
+        pendingRmsDb[i].store (noLevel);
+        pendingFollowMaxDb[i].store (noLevel);
+        latestFollowDb[i].store (noLevel);
+    }
+}
+
+void PluginProcessor::resetLevelHistories (const juce::dsp::ProcessSpec& spec)
+{
+    const auto length = (int) (2.0 * std::pow (1024.0 / juce::jmax (1u, spec.maximumBlockSize), 0.2));
+    historyLength = length < 1 ? 16 : length;
+
+    for (auto& history : levelHistories)
+    {
+        history.clearQuick();
+        history.insertMultiple (0, 0.0f, historyLength);
+    }
+
+    for (auto& smoother : historySmoothers)
+    {
+        smoother.reset (spec.sampleRate, 2.0);
+        smoother.setCurrentAndTargetValue (averageResetLevel);
+    }
+}
+
+void PluginProcessor::applyPendingMeterLevels()
+{
+    const auto peakRule = [this] (LinearSmoothed& meter, float level)
+    {
+        if (level > meter.getCurrentValue())
+            meter.setCurrentAndTargetValue (level);
+        else
+            meter.setTargetValue (meterFloor); // the same target again does not restart the glide
+    };
+
+    const auto followRule = [] (LinearSmoothed& meter, float level)
+    {
+        if (meter.getCurrentValue() > level)
+            meter.setTargetValue (level);
+        else
+            meter.setCurrentAndTargetValue (level);
+    };
+
+    for (size_t i = 0; i < 4; ++i)
+    {
+        if (const float level = pendingPeakDb[i].exchange (noLevel); level != noLevel)
+            peakRule (peakMeters[i], level);
+        if (const float level = pendingRmsDb[i].exchange (noLevel); level != noLevel)
+            peakRule (rmsMeters[i], level);
+        if (const float highest = pendingFollowMaxDb[i].exchange (noLevel); highest != noLevel)
+        {
+            followRule (followMeters[i], highest);
+            followRule (followMeters[i], latestFollowDb[i].load());
+        }
+    }
+}
+
+void PluginProcessor::updateLatency()
+{
+    const int latency = oversamplingValue.load() == 0.0f ? 0 : (int) subProcessor.getLatency();
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+}
 
 //==============================================================================
 void PluginProcessor::parameterChanged (const juce::String& id, float value)
@@ -151,26 +641,129 @@ void PluginProcessor::parameterChanged (const juce::String& id, float value)
     if (! isFinite (value))
         return;
 
-    if (id == bypassId)               bypassValue.exchange (value);
-    else if (id == phaseFlipId)       phaseFlipValue.exchange (value);
-    else if (id == oversamplingId)    oversamplingValue.exchange (value);
-    else if (id == oversamplingTypeId) oversamplingTypeValue.exchange (value);
-    else if (id == sidechainId)       sidechainValue.exchange (value);
-    else if (id == attackId)          attackValue.exchange (value);
-    else if (id == releaseId)         releaseValue.exchange (value);
-    else if (id == ratioId)           ratioValue.exchange (value);
-    else if (id == inId)              inValue.exchange (value);
-    else if (id == outId)             outValue.exchange (value);
-    else if (id == mixId)             mixValue.exchange (value);
-    else if (id == sidechainHpfId)    sidechainHpfValue.exchange (value);
-    else if (id == subId)             subValue.exchange (value);
-    else if (id == hammerId)          hammerValue.exchange (value);
+    // Mirrors first: the audio thread reads them without a lock. The forwarding below
+    // reconfigures filters and stages, so it waits for a block in progress to finish
+    // (the wrapper holds this lock around every block; on the audio thread it is already ours).
+    const juce::ScopedLock sl (getCallbackLock());
+
+    const auto gainFromDb = [] (float db) { return db <= -100.0f ? 0.0 : (double) std::pow (10.0f, db * 0.05f); };
+    const auto followerTime = [] (float x) { return (x + 100.0f) * 1.95f / 200.0f + 0.05f; };
+
+    if (id == bypassId)
+    {
+        bypassValue.exchange (value);
+    }
+    else if (id == phaseFlipId)
+    {
+        phaseFlipValue.exchange (value);
+    }
+    else if (id == oversamplingId)
+    {
+        oversamplingValue.exchange (value);
+        subProcessor.setParameter (12, value);
+        updateLatency();
+    }
+    else if (id == oversamplingTypeId)
+    {
+        oversamplingTypeValue.exchange (value);
+        subProcessor.setParameter (13, value);
+        updateLatency();
+    }
+    else if (id == sidechainId)
+    {
+        sidechainValue.exchange (value);
+        subProcessor.sidechainSwitchValue.exchange (value);
+    }
+    else if (id == attackId)
+    {
+        attackValue.exchange (value);
+        subProcessor.setParameter (6, followerTime (value));
+    }
+    else if (id == releaseId)
+    {
+        releaseValue.exchange (value);
+        subProcessor.setParameter (7, followerTime (value));
+        dynamicsPair->releaseSetting = (double) (std::pow (1.0f - (value + 100.0f) / 200.0f, 2.0f) * 7.0f + 3.0f);
+        dynamicsPair->updateParameters();
+    }
+    else if (id == ratioId)
+    {
+        ratioValue.exchange (value);
+        subProcessor.setParameter (5, value);
+        eqBand1.setParameter (Z71::ratio, tableAt (ratioTableA, value));
+        subProcessor.setParameter (8, value);
+        subProcessor.setParameter (14, value * 10.0f / 6.0f);
+    }
+    else if (id == inId)
+    {
+        inValue.exchange (value);
+        inputGainRamp->setTarget (gainFromDb (value));
+        sidechainGainRamp->setTarget (gainFromDb (value));
+    }
+    else if (id == outId)
+    {
+        outValue.exchange (value);
+        outputGainRamp->setTarget (gainFromDb (value));
+    }
+    else if (id == mixId)
+    {
+        mixValue.exchange (value);
+        // "Mix" is the dry share in percent.
+        const float dryShare = mixControlFlag != 0 ? value : 0.0f;
+        wetProportion.store (juce::jlimit (0.0, 1.0, 1.0 - dryShare / 100.0));
+    }
+    else if (id == sidechainHpfId)
+    {
+        sidechainHpfValue.exchange (value);
+        subProcessor.setParameter (10, value);
+    }
+    else if (id == subId)
+    {
+        subValue.exchange (value);
+        subProcessor.setParameter (17, value);
+    }
+    else if (id == hammerId)
+    {
+        hammerValue.exchange (value);
+        subProcessor.setParameter (11, value);
+    }
 }
 
 void PluginProcessor::timerCallback (int timerID)
 {
-    if (timerID == 0 && presetChangePending.exchange (false))
-        setExtraProperty (1, redDotSettingId, extraNodeType);
+    const int skipSamples = (int) ((float) processSpec.sampleRate * 0.1f);
+
+    switch (timerID)
+    {
+        case 0:
+            if (presetChangePending.exchange (false))
+                setExtraProperty (1, redDotSettingId, extraNodeType);
+            break;
+
+        case 8:
+            applyPendingMeterLevels();
+            for (auto* meters : { &peakMeters, &rmsMeters, &followMeters })
+                for (auto& meter : *meters)
+                    meter.skip (skipSamples);
+            break;
+
+        case 11:
+            for (auto& smoother : historySmoothers)
+                smoother.skip (skipSamples);
+            break;
+
+        case 13:
+            if (auto* gainReduction = parameters.getParameter (gainReductionId))
+            {
+                const float reductionDb = (float) subProcessor.getCombinedReductionDb();
+                const float share = juce::jlimit (0.0f, 1.0f, juce::jmin (35.0f, juce::jmax (reductionDb, 0.0f)) / 35.0f);
+                gainReduction->setValueNotifyingHost (std::pow (share, 0.43f));
+            }
+            break;
+
+        default:
+            break;
+    }
 }
 
 //==============================================================================
@@ -273,6 +866,7 @@ void PluginProcessor::setControlFlag (juce::String controlId, int value)
     if (controlId.equalsIgnoreCase (sidechainHpfId))
     {
         hpfControlFlag = value;
+        subProcessor.highPassEnabled = value;
     }
     else if (controlId.equalsIgnoreCase (inId))
     {

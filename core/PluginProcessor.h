@@ -1,7 +1,18 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
 
+#include "core/GainRamp.h"
+#include "dsp/DspContext.h"
+#include "dsp/DynamicsPair.h"
+#include "dsp/MultiModeFilter.h"
+#include "dsp/OversamplingManager.h"
+#include "dsp/SubProcessor.h"
+#include "dsp/Z71.h"
+#include "dsp/Z_283.h"
+
+#include <array>
 #include <atomic>
 
 // The audio processor the plug-in client creates. It owns the parameter state,
@@ -71,6 +82,14 @@ public:
     juce::AudioProcessorValueTreeState& getValueTreeState() { return parameters; }
 
     //==============================================================================
+    // Meter values for the editor (message thread). Direction 0 is the input, 1 the output.
+    float getPeakLevel (int direction) const;
+    float takeAverageLevel (int direction, int channel);
+    void resetMeters();
+    void resetLevelHistories (const juce::dsp::ProcessSpec& spec);
+
+    //==============================================================================
+    DspContext dspContext;
     juce::StringArray parameterIds;
 
     float infoDumpValue = 0.0f;
@@ -112,8 +131,78 @@ public:
     int themeIndex = 1;
     std::atomic<bool> hostIsPlaying { false };
 
+    //==============================================================================
+    // The chain. Settings reach these objects under the callback lock (see
+    // parameterChanged), so they never change while a block is being processed.
+    juce::AudioBuffer<double> dryBuffer;
+    juce::dsp::ProcessSpec processSpec { 44100.0, 512, 2 };
+    juce::AudioBuffer<double> workBuffer;
+    SubProcessor subProcessor { dspContext, "processor1" };
+    std::unique_ptr<Z_283> waveshaper = createZ283 (dspContext);
+    std::unique_ptr<GainRamp> inputGainRamp = std::make_unique<GainRamp>();
+    std::unique_ptr<GainRamp> sidechainGainRamp = std::make_unique<GainRamp>();
+    std::unique_ptr<GainRamp> outputGainRamp = std::make_unique<GainRamp>();
+
+    struct DryWetMix
+    {
+        DryWetMix();
+        juce::AudioBuffer<double> mixBuffer { 2, 4096 };
+        juce::dsp::DryWetMixer<double> dryWetMixer;
+        int mixingRule = 4;
+    };
+    std::unique_ptr<DryWetMix> mixer = std::make_unique<DryWetMix>();
+    // "Mix" sets it on any thread; the audio thread hands it to the mixer.
+    std::atomic<double> wetProportion { 1.0 };
+
+    MultiModeFilter outputLowPass { 1 };
+
+    using LinearSmoothed = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
+    float meterFloor = -60.0f;
+    // Owned by the message thread: timer 8 applies what the audio thread measured.
+    std::array<LinearSmoothed, 4> rmsMeters, peakMeters, followMeters;
+    std::array<std::atomic<double>, 4> averageLevels;
+    std::array<double, 4> lastAverageLevels { -90.0, -90.0, -90.0, -90.0 };
+    std::array<std::atomic<bool>, 4> averageFresh {};
+    float averageResetLevel = -63.0f;
+    std::array<juce::Array<float>, 4> levelHistories;
+    int historyLength = 8;
+    std::array<LinearSmoothed, 4> historySmoothers;
+
+    OversamplingManager oversampling1, oversampling2;
+    Z71 eqBand1, eqBand2;
+    juce::AudioBuffer<double> detectorBuffer;
+    std::unique_ptr<DynamicsPair> dynamicsPair;
+    LinearSmoothed dynamicsPairSmoother;
+    float shaperSetupMode = 4.0f;
+    std::unique_ptr<juce::dsp::StateVariableTPTFilter<double>> stateVariableFilter = std::make_unique<juce::dsp::StateVariableTPTFilter<double>>();
+    std::unique_ptr<MultiModeFilter> lowCutFilter = std::make_unique<MultiModeFilter> (3);
+    double lowCutFrequency = 60.0;
+    std::unique_ptr<Z_283> secondWaveshaper = createZ283 (dspContext);
+    double secondWaveshaperAmount = 0.04;
+
 private:
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    template <typename Sample>
+    void processInSlices (juce::AudioBuffer<Sample>& buffer, bool hostBypassed);
+    void processBlockInternal (juce::AudioBuffer<double>& buffer);
+    void processChain (juce::AudioBuffer<double>& block);
+    void processHostBypass (juce::AudioBuffer<double>& buffer);
+    bool canProcess (int numChannels, int numSamples) const noexcept;
+
+    void meterBlock (const juce::AudioBuffer<double>& block, int direction);
+    void updateAverageLevel (const juce::AudioBuffer<double>& block, int channel, int slot);
+    void applyPendingMeterLevels();
+    void updateLatency();
+
+    // Audio-thread scratch, sized by prepareToPlay for its maximum block.
+    juce::AudioBuffer<double> blockCopy, hostDoubleBuffer, bandDetectorCopy;
+    int preparedBlockSize = 0;
+
+    // Per-block levels handed from the audio thread to timer 8: the highest since the
+    // timer last looked, and for the follow meters also the latest.
+    static constexpr float noLevel = -1000.0f;
+    std::array<std::atomic<float>, 4> pendingPeakDb, pendingRmsDb, pendingFollowMaxDb, latestFollowDb;
 
     using ValueToText = std::function<juce::String (float, int)>;
     using TextToValue = std::function<float (const juce::String&)>;

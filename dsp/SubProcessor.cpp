@@ -1,0 +1,536 @@
+#include "dsp/SubProcessor.h"
+#include "core/Identifiers.h"
+#include "dsp/DspContext.h"
+
+#include <cmath>
+
+namespace
+{
+using Smoothed = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
+
+// Row of the texture-band table keyed 0.25: high-pass f, quality, drift, timer;
+// bell f, quality, gain, drift, timer.
+struct TextureRow { float key, hpFrequency, hpQuality, hpDrift, hpTimer, bellFrequency, bellQuality, bellGain, bellDrift, bellTimer; };
+constexpr TextureRow textureBandTable[] = {
+    { 1.0f,  13.59f, 0.44f,   0.5f, 60.0f, 23.5f, 2.2f,   0.984f, 0.9f,  30.0f },
+    { 0.5f,  17.5f,  0.4472f, 0.5f, 60.0f, 23.0f, 1.461f, 1.082f, 1.16f, 30.0f },
+    { 0.25f, 22.99f, 0.575f,  0.1f, 60.0f, 18.0f, 1.41f,  1.377f, 1.6f,  30.0f },
+};
+
+const float hammerPeakGain = 0.8093f;
+const float hammerShelfGain = 1.30903f;
+const float lowShelf9000Gain = std::pow (10.0f, 0.2315f);
+const float highShelf45Gain = std::pow (10.0f, 0.0015f);
+const float peak45Gain = std::pow (10.0f, 0.002f);
+
+template <typename Filter>
+void setBoth (Filter& filter, float frequency, double gain)
+{
+    filter.setGain (gain, gain);
+    filter.setFrequency (frequency, frequency);
+}
+} // namespace
+
+SubProcessor::SubProcessor (const DspContext& context, const juce::String& processorName)
+    : name (processorName),
+      compressor (std::make_unique<DynamicsProcessor> (processorName)),
+      shaperPairA (context),
+      shaperQuad (context),
+      sidechainHighPass (std::make_unique<MultiModeFilter> (3)),
+      peak639 (std::make_unique<MultiModeFilter> (4)),
+      peak757 (std::make_unique<MultiModeFilter> (4)),
+      highShelf10080 (std::make_unique<MultiModeFilter> (8)),
+      lowShelf9000 (std::make_unique<MultiModeFilter> (7)),
+      highShelf45 (std::make_unique<MultiModeFilter> (8)),
+      peak45 (std::make_unique<MultiModeFilter> (4)),
+      driftPeak800 (std::make_unique<MultiModeFilter> (4)),
+      driftPeak2520 (std::make_unique<MultiModeFilter> (4)),
+      shaperPairB (context),
+      foldShaper (createZ283 (context)),
+      gainRampA (std::make_unique<GainRamp>()),
+      gainRampB (std::make_unique<GainRamp>()),
+      oversampling (std::make_unique<OversamplingManager>())
+{
+    DynamicsPair::createDualDspState (dynamicsPair);
+
+    for (auto& value : publishedReduction)
+        value.store (0.0);
+
+    // Built once: the oversampled path hands it raised-rate blocks.
+    oversampledCompression = [this] (juce::dsp::AudioBlock<double>& main, juce::dsp::AudioBlock<double>& detector)
+    {
+        processDetector (detector);
+        peak45->process (detector);
+        applyCompression (main, detector);
+    };
+}
+
+SubProcessor::~SubProcessor()
+{
+    stopTimer (0);
+}
+
+//==============================================================================
+void SubProcessor::setParameter (int code, float value)
+{
+    switch (code)
+    {
+        case 0:  sidechainSwitchValue.exchange (value); break;
+        case 1:  ratioTableSelect.exchange (value); break;
+
+        case 2:
+            highPassTableSelect.exchange (value);
+            setSidechainHighPass (highPassIndex.load());
+            break;
+
+        case 5:  ratioIndex.exchange (value); break;
+
+        case 6:
+            attackValue.exchange (value);
+            for (int i = 0; i < 2; ++i)
+                compressor->getFollower (i).attackFactor = 0.9f * value;
+            break;
+
+        case 7:
+            releaseValue.exchange (value);
+            for (int i = 0; i < 2; ++i)
+                compressor->getFollower (i).releaseFactor = 0.9f * value;
+            break;
+
+        case 8:
+        {
+            kneeIndex.exchange (value);
+            const float first = kneeTable.isEmpty() ? 0.0f : kneeTable.getFirst();
+            const float last = kneeTable.isEmpty() ? 0.0f : kneeTable.getLast();
+            compressor->kneeWidthDb = last - (first + (last - first) * value / 6.0f);
+            compressor->updateParameters();
+            break;
+        }
+
+        case 10:
+            highPassIndex.exchange (value);
+            setSidechainHighPass (value);
+            break;
+
+        case 11:
+        {
+            hammerSwitch.exchange (value);
+            const bool on = value != 0.0f;
+            peak639->setGain (on ? hammerPeakGain : 1.0, on ? hammerPeakGain : 1.0);
+            peak757->setGain (on ? hammerPeakGain : 1.0, on ? hammerPeakGain : 1.0);
+            highShelf10080->setGain (on ? hammerShelfGain : 1.0, on ? hammerShelfGain : 1.0);
+            break;
+        }
+
+        case 12:
+            oversamplingSwitch.exchange (value);
+            oversampling->setEnabled ((int) value != 0);
+            oversamplingFollowUp();
+            break;
+
+        case 13:
+            oversamplingType.exchange (value);
+            oversampling->setType ((int) value);
+            oversamplingFollowUp();
+            break;
+
+        case 14:
+        {
+            followerFrequencyValue.exchange (value);
+            const float f = juce::jmin (1000.0f, juce::jmax (10.0f, value * 1.7f / 10.0f * 900.0f / 10.0f + 100.0f));
+            for (int i = 0; i < 2; ++i)
+            {
+                auto& follower = compressor->getFollower (i);
+                follower.frequency = f;
+                follower.updateCoefficients();
+            }
+            break;
+        }
+
+        case 17: subSwitch.exchange (value); break;
+
+        default: break; // codes without a handler change nothing
+    }
+}
+
+void SubProcessor::setSidechainHighPass (float stepIndex)
+{
+    float frequency = 0.0f;
+    if (highPassMode == 0 || highPassMode == 1)
+        frequency = highPassTableSelect.load() == 0.0f ? tableAt (hpfFrequenciesA, stepIndex)
+                                                       : tableAt (hpfFrequenciesB, stepIndex);
+    if (frequency <= 0.0f)
+        frequency = 5.0f;
+
+    sidechainHighPass->setFrequency (frequency, frequency);
+}
+
+void SubProcessor::oversamplingFollowUp()
+{
+    oversampling->chooseFactor();
+
+    const bool on = oversamplingSwitch.load() != 0.0f;
+    const int stage = oversampling->getStageIndex();
+    const double rate = on ? (double) std::pow (2.0f, (float) stage) * spec.sampleRate : spec.sampleRate;
+    const float latency = on ? (float) oversampling->getLatency() : 0.0f;
+
+    // Blocks reach the compression path this many times longer: the own 2x route
+    // doubles them while it reports stage 0.
+    const int blockFactor = ! on ? 1 : (oversampling->type.load() == 0 ? 2 : (1 << stage));
+
+    pendingRate.store (rate);
+    pendingBlockFactor.store (blockFactor);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        applyPendingRate();
+    else
+        ratePending.store (true);
+
+    if (latencySamples.load() != latency)
+        latencySamples.store (latency);
+}
+
+void SubProcessor::applyPendingRate()
+{
+    ratePending.store (false);
+    const auto factor = (juce::uint32) juce::jmax (1, pendingBlockFactor.load());
+    prepareAtRate ({ pendingRate.load(), spec.maximumBlockSize * factor, spec.numChannels });
+}
+
+//==============================================================================
+void SubProcessor::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    numChannels = (int) spec.numChannels;
+
+    prepareShapers();
+    prepareAtRate (spec);
+
+    shaperPairA.prepare (spec, 0.0f);
+    for (auto& shaper : shaperPairA.shaper)
+        shaper->setAmount (0.023f);
+
+    shaperQuad.prepare (spec);
+    shaperQuad.shaper[0]->setAmount (0.023f);
+    shaperQuad.shaper[2]->setAmount (0.023f);
+    shaperQuad.shaper[1]->setAmount (0.02718f);
+    shaperQuad.shaper[3]->setAmount (0.02718f);
+    shaperQuad.outputGain = std::pow (10.0f, -0.002375f);
+
+    dynamicsPair->prepare (spec);
+
+    prepareTextureBands();
+
+    gainRampA->setGain (1.0);
+    gainRampB->setGain (1.0);
+
+    oversampling->prepare (spec);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        compressor->getFollower (i).adaptAttack = true;
+        compressor->getFollower (i).adaptRelease = true;
+    }
+
+    compressor->thresholdDb = compressorThresholdDb.load();
+    compressor->updateParameters();
+
+    // Working copies for the largest block at the highest factor, so no block allocates.
+    const int channels = juce::jmax (2, numChannels);
+    const int samples = (int) spec.maximumBlockSize * 8;
+    for (auto* b : { &detectorCopy, &bandCopyA, &bandCopyB })
+        b->setSize (channels, samples);
+}
+
+void SubProcessor::prepareShapers()
+{
+    shaperPairB.prepare (spec, 0.0f);
+    for (auto& shaper : shaperPairB.shaper)
+        shaper->setAmount (0.023f);
+
+    foldShaper->prepare (spec);
+    if (foldShaper->getShaperMode() != 1)
+        foldShaper->setShaperMode (1);
+    foldShaper->setAmount (9.0f * 0.075f / 36.0f + 0.025f);
+    foldShaper->setCutoff (11.0f);
+}
+
+void SubProcessor::prepareAtRate (const juce::dsp::ProcessSpec& rateSpec)
+{
+    compressor->prepare (rateSpec);
+    for (int i = 0; i < 2; ++i)
+        compressor->getFollower (i).reset();
+
+    sidechainHighPass->prepare (rateSpec);
+    setSidechainHighPass (highPassIndex.load());
+
+    const auto resetMeter = [&] (Smoothed& meter, double seconds)
+    {
+        meter.reset ((int) std::floor (seconds * rateSpec.sampleRate));
+        meter.setCurrentAndTargetValue (-50.0);
+    };
+    resetMeter (reductionMeter0, 0.5);
+    resetMeter (reductionMeter1, 0.5);
+    resetMeter (reductionMeterCombined, 0.4);
+    publishMeters();
+
+    prepareFilters (rateSpec);
+}
+
+void SubProcessor::prepareFilters (const juce::dsp::ProcessSpec& rateSpec)
+{
+    for (auto* filter : { peak639.get(), peak757.get(), highShelf10080.get(), highShelf45.get(),
+                          lowShelf9000.get(), peak45.get(), driftPeak800.get(), driftPeak2520.get() })
+        filter->prepare (rateSpec);
+
+    peak639->setFrequency (639.0f, 639.0f);
+    peak757->setFrequency (757.0f, 757.0f);
+    highShelf10080->setFrequency (10080.0f, 10080.0f);
+    driftPeak800->setFrequency (800.0f, 800.0f);
+    driftPeak2520->setFrequency (2520.0f, 2520.0f);
+    setBoth (*highShelf45, 45.0f, highShelf45Gain);
+    setBoth (*lowShelf9000, 9000.0f, lowShelf9000Gain);
+    setBoth (*peak45, 45.0f, peak45Gain);
+}
+
+void SubProcessor::prepareTextureBands()
+{
+    textureBell.responseType = API5500<double>::bell;
+    textureHighPass.responseType = API5500<double>::highPass;
+    textureBell.prepare (spec);
+    textureHighPass.prepare (spec);
+
+    const TextureRow* row = nullptr;
+    for (const auto& candidate : textureBandTable)
+        if (candidate.key == 0.25f)
+            row = &candidate;
+    if (row == nullptr)
+        return;
+
+    auto& hp = textureHighPass;
+    hp.frequency = row->hpFrequency;
+    hp.quality = row->hpQuality;
+    hp.updateCoefficients();
+    hp.driftAmount = row->hpDrift;
+    hp.timerCallback (hp.timerId);
+    hp.timerIntervalMs = row->hpTimer;
+    hp.timerCallback (hp.timerId);
+    hp.startTimer (hp.timerId, (int) row->hpTimer);
+
+    auto& bell = textureBell;
+    bell.frequency = row->bellFrequency;
+    bell.quality = row->bellQuality;
+    bell.updateCoefficients();
+    bell.baseGain = row->bellGain;
+    bell.timerCallback (bell.timerId);
+    bell.updateCoefficients();
+    bell.driftAmount = row->bellDrift;
+    bell.timerCallback (bell.timerId);
+    bell.timerIntervalMs = row->bellTimer;
+    bell.timerCallback (bell.timerId);
+    bell.startTimer (bell.timerId, (int) row->bellTimer);
+}
+
+//==============================================================================
+void SubProcessor::process (juce::AudioBuffer<double>& main, const juce::AudioBuffer<double>& detector)
+{
+    if (ratePending.load())
+        applyPendingRate();
+
+    if (subSwitch.load() == 0.0f)
+    {
+        textureBell.processBlock (main);
+        textureHighPass.processBlock (main);
+    }
+
+    updateJitter();
+
+    if (oversamplingSwitch.load() != 0.0f)
+    {
+        oversampling->process (main, detector, oversampledCompression);
+    }
+    else
+    {
+        detectorCopy.makeCopyOf (detector, true);
+        processDetector (detectorCopy);
+        peak45->process (detectorCopy);
+        applyCompression (main, detectorCopy);
+    }
+
+    publishMeters();
+}
+
+juce::dsp::AudioBlock<double> SubProcessor::bandBlock (juce::AudioBuffer<double>& buffer, const juce::dsp::AudioBlock<double>& like) noexcept
+{
+    const auto channels = juce::jmin ((size_t) buffer.getNumChannels(), like.getNumChannels());
+    const auto samples = juce::jmin ((size_t) buffer.getNumSamples(), like.getNumSamples());
+    return juce::dsp::AudioBlock<double> (buffer).getSubsetChannelBlock (0, channels).getSubBlock (0, samples);
+}
+
+void SubProcessor::processDetector (juce::AudioBuffer<double>& detector)
+{
+    detector.setNotClear();
+    juce::dsp::AudioBlock<double> block (detector);
+    processDetector (block);
+}
+
+void SubProcessor::processDetector (juce::dsp::AudioBlock<double>& detector)
+{
+    if (highPassIndex.load() > 0.0f && highPassEnabled.load() != 0)
+        sidechainHighPass->process (detector);
+
+    // Two parallel bands summed back onto the detector: with "Hammer SW" off they
+    // pass unchanged and the detector is three times the high-passed signal.
+    auto bandA = bandBlock (bandCopyA, detector);
+    auto bandB = bandBlock (bandCopyB, detector);
+    bandA.copyFrom (detector);
+    bandB.copyFrom (detector);
+    peak639->process (bandA);
+    peak757->process (bandB);
+
+    const auto n = bandA.getNumSamples();
+    for (size_t ch = 0; ch < bandA.getNumChannels(); ++ch)
+    {
+        auto* d = detector.getChannelPointer (ch);
+        const auto* a = bandA.getChannelPointer (ch);
+        const auto* b = bandB.getChannelPointer (ch);
+        for (size_t i = 0; i < n; ++i)
+            d[i] = d[i] + a[i] + b[i];
+    }
+
+    highShelf10080->process (detector);
+    highShelf45->process (detector);
+    lowShelf9000->process (detector);
+
+    if (stereoLinkEnabled.load() != 0)
+        stereoLink (detector, stereoLinkPercent.load());
+}
+
+void SubProcessor::stereoLink (juce::AudioBuffer<double>& detector, float percent)
+{
+    juce::dsp::AudioBlock<double> block (detector);
+    stereoLink (block, percent);
+}
+
+void SubProcessor::stereoLink (juce::dsp::AudioBlock<double>& detector, float percent)
+{
+    if (numChannels != 2 || detector.getNumChannels() < 2)
+        return;
+
+    const double e = (double) (percent / 100.0f);
+    auto* left = detector.getChannelPointer (0);
+    auto* right = detector.getChannelPointer (1);
+
+    for (size_t i = 0; i < detector.getNumSamples(); ++i)
+    {
+        const double lp = left[i] + 1.0;
+        const double rp = right[i] + 1.0;
+        const double mean = (lp + rp) * 0.5;
+        left[i] = (mean - lp) * e + lp - 1.0;
+        right[i] = (mean - rp) * e + rp - 1.0;
+    }
+}
+
+void SubProcessor::applyCompression (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& detector)
+{
+    juce::dsp::AudioBlock<double> mainBlock (main);
+    juce::dsp::AudioBlock<double> detectorBlock (detector);
+    applyCompression (mainBlock, detectorBlock);
+}
+
+void SubProcessor::applyCompression (juce::dsp::AudioBlock<double>& main, juce::dsp::AudioBlock<double>& detector)
+{
+    const int n = (int) main.getNumSamples();
+
+    // The crest factor that steers the times comes from the main signal, the level from the detector.
+    if (main.getNumChannels() > 0)
+        compressor->getFollower (0).adaptTimes (main.getChannelPointer (0), n);
+    if (numChannels > 1 && main.getNumChannels() > 1)
+        compressor->getFollower (1).adaptTimes (main.getChannelPointer (1), n);
+
+    const juce::dsp::AudioBlock<const double> detectorIn (detector);
+    const auto [m0, m1] = lookaheadSwitch.load() == 0.0f ? compressor->process (main, detectorIn)
+                                                         : compressor->processWithLookahead (main, detectorIn);
+
+    updateMeter (reductionMeter0, m0, n);
+    updateMeter (reductionMeter1, m1, n);
+    updateMeter (reductionMeterCombined, numChannels > 1 ? (m0 + m1) / 2.0 : m0, n);
+}
+
+void SubProcessor::updateMeter (Smoothed& meter, double reduction, int numSamples) noexcept
+{
+    meter.skip (numSamples);
+    const double current = meter.getCurrentValue();
+
+    if (current > reduction)
+        meter.setTargetValue (reduction);
+    else if (reduction > current)
+        meter.setCurrentAndTargetValue (reduction);
+}
+
+void SubProcessor::publishMeters() noexcept
+{
+    publishedReduction[0].store (reductionMeter0.getCurrentValue());
+    publishedReduction[1].store (reductionMeter1.getCurrentValue());
+    publishedReduction[2].store (reductionMeterCombined.getCurrentValue());
+}
+
+double SubProcessor::getReductionDb (int meter) const noexcept
+{
+    return publishedReduction[(size_t) juce::jlimit (0, 2, meter)].load();
+}
+
+void SubProcessor::updateJitter()
+{
+    // All eight are drawn every block, whatever is redrawn.
+    const double r1 = randomVariation (jitterRandom, (double) 0.15f);
+    const double r2 = randomVariation (jitterRandom, (double) 0.1f);
+    const double r3 = randomVariation (jitterRandom, (double) 0.15f);
+    const double r4 = randomVariation (jitterRandom, (double) 0.35f);
+    const double r5 = randomVariation (jitterRandom, (double) 0.35f);
+    const double r6 = randomVariation (jitterRandom, (double) 0.15f);
+    const double r7 = randomVariation (jitterRandom, (double) 0.35f);
+    const double r8 = randomVariation (jitterRandom, (double) 0.35f);
+
+    // Unsigned differences keep the redraws going across a counter wrap.
+    if ((double) (juce::uint32) (millisecondClock() - lastRatioRedrawMs) >= (1.0 + r1) * 39.0)
+    {
+        const float index = ratioIndex.load();
+        const double base = name.equalsIgnoreCase ("processor1")
+                                ? (double) (ratioTableSelect.load() == 0.0f ? tableAt (ratioTableA, index) : tableAt (ratioTableB, index))
+                                : (double) index;
+        compressor->ratio = (double) (float) ((1.0 + r2) * base);
+        compressor->updateParameters();
+        lastRatioRedrawMs = millisecondClock();
+    }
+
+    if ((double) (juce::uint32) (millisecondClock() - lastDriftPeakARedrawMs) >= (1.0 + r3) * 16.0)
+    {
+        driftPeak800->setGain ((float) (1.0 + r4), (float) (1.0 + r4));
+        driftPeak800->setQuality ((float) (1.0 + r5), (float) (1.0 + r5));
+        lastDriftPeakARedrawMs = millisecondClock();
+    }
+
+    if ((double) (juce::uint32) (millisecondClock() - lastDriftPeakBRedrawMs) >= (1.0 + r6) * 7.0)
+    {
+        driftPeak2520->setGain ((float) (1.0 + r7), (float) (1.0 + r7));
+        driftPeak2520->setQuality ((float) (1.0 + r8), (float) (1.0 + r8));
+        lastDriftPeakBRedrawMs = millisecondClock();
+    }
+}
+
+void SubProcessor::delayByLatencyA (juce::AudioBuffer<double>& buffer)
+{
+    oversampling->getDelayLine (0).processBlock (buffer);
+}
+
+void SubProcessor::delayByLatencyB (juce::AudioBuffer<double>& buffer)
+{
+    oversampling->getDelayLine (1).processBlock (buffer);
+}
+
+void SubProcessor::timerCallback (int timerID)
+{
+    if (timerID == 0)
+        timerFlag = 0;
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "core/GainRamp.h"
+#include "dsp/API5500.h"
+#include "dsp/DynamicsPair.h"
+#include "dsp/DynamicsProcessor.h"
+#include "dsp/MultiModeFilter.h"
+#include "dsp/OversamplingManager.h"
+#include "dsp/ShaperPair.h"
+#include "dsp/ShaperQuad.h"
+#include "dsp/Z_283.h"
+
+#include <juce_dsp/juce_dsp.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class DspContext;
+
+// The compressor part of the chain: texture bands, ratio drift, the detector
+// shaping (sidechain high-pass, parallel bands, shelves, stereo link), the
+// adaptive compressor and its oversampled variant, and the gain-reduction meters.
+//
+// Settings arrive as numbered codes through setParameter. The owner delivers them
+// while no block is in progress; a change of the oversampling rate that arrives on
+// a thread other than the message thread is applied at the start of the next block.
+class SubProcessor : public juce::MultiTimer
+{
+public:
+    SubProcessor (const DspContext& context, const juce::String& name);
+    ~SubProcessor() override;
+
+    void setParameter (int code, float value);
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepareAtRate (const juce::dsp::ProcessSpec& spec);
+    void prepareFilters (const juce::dsp::ProcessSpec& spec);
+    void prepareTextureBands();
+    void prepareShapers();
+
+    // Main is processed in place; the detector is only read.
+    void process (juce::AudioBuffer<double>& main, const juce::AudioBuffer<double>& detector);
+
+    void processDetector (juce::AudioBuffer<double>& detector);
+    void processDetector (juce::dsp::AudioBlock<double>& detector);
+    void applyCompression (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& detector);
+    void applyCompression (juce::dsp::AudioBlock<double>& main, juce::dsp::AudioBlock<double>& detector);
+    void updateJitter();
+    void stereoLink (juce::AudioBuffer<double>& detector, float percent);
+    void stereoLink (juce::dsp::AudioBlock<double>& detector, float percent);
+    void delayByLatencyA (juce::AudioBuffer<double>& buffer);
+    void delayByLatencyB (juce::AudioBuffer<double>& buffer);
+    void setSidechainHighPass (float stepIndex);
+
+    void timerCallback (int timerID) override;
+
+    int getNumChannels() const noexcept { return numChannels; }
+    void setNumChannels (int channels) noexcept { numChannels = channels; }
+    float getLatency() const noexcept { return latencySamples.load(); }
+    void setLatency (float samples) noexcept { latencySamples.store (samples); }
+    void resetHighPassMode() noexcept { highPassMode = 0; }
+
+    // Gain-reduction meters in dB of reduction, safe to read from any thread:
+    // 0 and 1 per channel, 2 the two combined.
+    double getReductionDb (int meter) const noexcept;
+    double getCombinedReductionDb() const noexcept { return getReductionDb (2); }
+
+    // The drift's clock and generator: injectable so tests can drive them.
+    std::function<juce::uint32()> millisecondClock = [] { return juce::Time::getMillisecondCounter(); };
+    juce::Random jitterRandom;
+
+    //==============================================================================
+    std::atomic<float> sidechainSwitchValue { 0.0f };
+    std::atomic<float> ratioTableSelect { 0.0f };
+    std::atomic<float> highPassTableSelect { 0.0f };
+    std::atomic<float> lookaheadSwitch { 0.0f };
+    std::atomic<float> compressorThresholdDb { -14.0f };
+    std::atomic<float> ratioIndex { 0.0f };
+    std::atomic<float> attackValue { 0.0f };
+    std::atomic<float> releaseValue { 0.0f };
+    std::atomic<float> kneeIndex { 0.0f };
+    std::atomic<float> highPassIndex { 0.0f };
+    std::atomic<float> hammerSwitch { 0.0f };
+    std::atomic<float> oversamplingSwitch { 1.0f };
+    std::atomic<float> oversamplingType { 0.0f };
+    std::atomic<float> followerFrequencyValue { 0.0f };
+    std::atomic<float> stereoLinkPercent { 100.0f };
+    std::atomic<float> subSwitch { 0.0f };
+
+    juce::String name;
+    juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
+    juce::uint32 lastRatioRedrawMs = 0, lastDriftPeakARedrawMs = 0, lastDriftPeakBRedrawMs = 0;
+
+    std::unique_ptr<DynamicsProcessor> compressor;
+    std::unique_ptr<DynamicsPair> dynamicsPair;
+    juce::AudioBuffer<double> detectorCopy, bandCopyA, bandCopyB;
+    ShaperPair shaperPairA;
+    ShaperQuad shaperQuad;
+
+    std::unique_ptr<MultiModeFilter> sidechainHighPass, peak639, peak757, highShelf10080, lowShelf9000,
+                                     highShelf45, peak45, driftPeak800, driftPeak2520;
+
+    // Audio thread only; getReductionDb reads their published copies.
+    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> reductionMeter0, reductionMeter1, reductionMeterCombined;
+
+    int numChannels = 1;
+    int highPassMode = 0;
+    int timerFlag = 0;
+    API5500<double> textureBell { "TXTR" };
+    API5500<double> textureHighPass { "TXHP" };
+    ShaperPair shaperPairB;
+    std::unique_ptr<Z_283> foldShaper;
+    std::unique_ptr<GainRamp> gainRampA, gainRampB;
+    std::unique_ptr<OversamplingManager> oversampling;
+    std::atomic<float> latencySamples { 0.0f };
+    std::atomic<int> highPassEnabled { 1 };
+    std::atomic<int> stereoLinkEnabled { 1 };
+
+private:
+    void oversamplingFollowUp();
+    void applyPendingRate();
+    void updateMeter (juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>& meter, double reduction, int numSamples) noexcept;
+    void publishMeters() noexcept;
+
+    juce::dsp::AudioBlock<double> bandBlock (juce::AudioBuffer<double>& buffer, const juce::dsp::AudioBlock<double>& like) noexcept;
+
+    OversamplingManager::Callback oversampledCompression;
+
+    // A rate change asked for off the message thread, applied by the next block.
+    std::atomic<bool> ratePending { false };
+    std::atomic<double> pendingRate { 44100.0 };
+    std::atomic<int> pendingBlockFactor { 1 };
+
+    std::array<std::atomic<double>, 3> publishedReduction;
+};

@@ -238,3 +238,25 @@ TEST (PresetStore, EnsureDefaultWritesTheStateOnlyWhenMissing)
     EXPECT_TRUE (ensureDefaultPreset (processor, {}).isEmpty());
     EXPECT_FALSE (folder.exists());
 }
+
+TEST (PresetStore, FailedWriteLeavesTheTargetAndNoLeftover)
+{
+    ScopedDocumentsRoot documents;
+    const auto folder = documents.presets();
+    const auto xml = stateXml ({});
+
+    // A directory in the file's place cannot be replaced; one in a missing folder
+    // cannot be written at all.
+    const auto blocked = presetFile (folder, "blocked");
+    ASSERT_TRUE (blocked.getChildFile ("inside").create().wasOk());
+    EXPECT_FALSE (writePresetXml (blocked, xml));
+    EXPECT_TRUE (blocked.getChildFile ("inside").existsAsFile());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
+
+    EXPECT_FALSE (writePresetXml (presetFile (folder.getChildFile ("missing"), "x"), xml));
+    EXPECT_FALSE (folder.getChildFile ("missing").exists());
+
+    const auto written = presetFile (folder, "written");
+    EXPECT_TRUE (writePresetXml (written, xml));
+    EXPECT_EQ (contentOf (written), stateBlock ({}));
+}

@@ -1,6 +1,7 @@
 #include "HostChecks.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 
 namespace
@@ -34,6 +35,28 @@ void fillSine (juce::AudioBuffer<float>& buffer, double frequency, double sample
             buffer.setSample (ch, i, value);
     }
 }
+constexpr const char* documentsVariable = "ORVELLE_DOCUMENTS_DIR";
+
+juce::File defaultPresetUnder (const juce::File& root)
+{
+    return root.getChildFile ("Varnholt/Orvelle/Presets/Default.OrvellePreset");
+}
+
+std::unique_ptr<juce::XmlElement> readPreset (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        return {};
+    return juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+}
+
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (64) == name)
+            return parameter;
+    return nullptr;
+}
 } // namespace
 
 HostChecks::HostChecks (juce::File bundleToLoad) : bundle (std::move (bundleToLoad))
@@ -45,7 +68,7 @@ HostChecks::HostChecks (juce::File bundleToLoad) : bundle (std::move (bundleToLo
 
 juce::StringArray HostChecks::groupNames()
 {
-    return { "info", "buses", "params", "audio", "state" };
+    return { "info", "buses", "params", "audio", "state", "presets" };
 }
 
 bool HostChecks::run (const juce::String& group)
@@ -70,6 +93,7 @@ bool HostChecks::run (const juce::String& group)
     else if (group == "params") checkParameters();
     else if (group == "audio")  checkAudio();
     else if (group == "state")  checkState();
+    else if (group == "presets") checkPresets();
     else return false;
 
     return true;
@@ -247,4 +271,60 @@ void HostChecks::checkState()
     juce::MemoryBlock again;
     second->getStateInformation (again);
     expect (again == block, "the second instance's state block equals the first one's");
+}
+
+void HostChecks::checkPresets()
+{
+    const juce::String given (std::getenv (documentsVariable) != nullptr ? std::getenv (documentsVariable) : "");
+    if (given.isEmpty() || ! juce::File::isAbsolutePath (given))
+    {
+        // Never let a check write into a real documents folder.
+        expect (false, "ORVELLE_DOCUMENTS_DIR names a test documents folder", given);
+        return;
+    }
+
+    const juce::File root (given);
+    const auto isDefaultPreset = [] (const juce::File& file)
+    {
+        const auto xml = readPreset (file);
+        const auto* name = xml != nullptr ? xml->getChildByAttribute ("id", "vh_orvela_presetname") : nullptr;
+        return xml != nullptr && xml->hasTagName ("VRLX") && name != nullptr
+            && name->getStringAttribute ("value") == "Default";
+    };
+
+    createInstance();
+    expect (isDefaultPreset (defaultPresetUnder (root)),
+            "an instance keeps a parsing \"Default\" preset under ORVELLE_DOCUMENTS_DIR",
+            defaultPresetUnder (root).getFullPathName());
+
+    // A fresh root of our own, so that what the instance creates shows.
+    const auto fresh = root.getNonexistentChildFile ("host-presets-check", {});
+    const auto defaultFile = defaultPresetUnder (fresh);
+    setenv (documentsVariable, fresh.getFullPathName().toRawUTF8(), 1);
+    {
+        createInstance();
+        expect (defaultFile.getParentDirectory().isDirectory(), "a fresh instance creates the presets folder",
+                defaultFile.getParentDirectory().getFullPathName());
+        expect (isDefaultPreset (defaultFile), "and a parsing \"Default\" preset in it");
+
+        // Edit the stored "Default": the next instance must start from it.
+        auto xml = readPreset (defaultFile);
+        auto* ratio = xml != nullptr ? xml->getChildByAttribute ("id", "vh_orvela_ratio_sldr") : nullptr;
+        expect (ratio != nullptr, "the \"Default\" preset stores Ratio");
+        if (ratio != nullptr)
+        {
+            ratio->setAttribute ("value", 5.0);
+            juce::MemoryBlock block;
+            juce::AudioProcessor::copyXmlToBinary (*xml, block);
+            defaultFile.replaceWithData (block.getData(), block.getSize());
+
+            auto instance = createInstance();
+            auto* parameter = instance != nullptr ? parameterNamed (*instance, "Ratio") : nullptr;
+            const float value = parameter != nullptr ? parameter->getValue() : -1.0f;
+            expect (std::abs (value - 5.0f / 6.0f) < 1.0e-4f, "a new instance starts from the \"Default\" preset",
+                    "Ratio at " + juce::String (value));
+        }
+    }
+    setenv (documentsVariable, given.toRawUTF8(), 1);
+    fresh.deleteRecursively();
 }

@@ -26,6 +26,7 @@ private:
     void checkParameters();
     void checkAudio();
     void checkState();
+    void checkPresets();
 
     juce::File bundle;
     juce::AudioPluginFormatManager formats;

@@ -1,5 +1,6 @@
 #include "HostChecks.h"
 
+#include <cstdlib>
 #include <iostream>
 
 namespace
@@ -15,6 +16,14 @@ int usage()
 int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juce;
+
+    // The hosted instances write presets: keep them out of the real documents folder.
+    if (const char* root = std::getenv ("ORVELLE_DOCUMENTS_DIR"); root == nullptr || *root == '\0')
+    {
+        const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                 .getChildFile ("orvelle-host-documents");
+        setenv ("ORVELLE_DOCUMENTS_DIR", scratch.getFullPathName().toRawUTF8(), 1);
+    }
 
     juce::File bundle;
     juce::StringArray groups;

@@ -93,9 +93,13 @@ TEST_P (EmbeddedImage, DecodesAtItsSizeAndCutsIntoItsFrames)
 
     const auto stats = alphaOf (image);
     if (r.opaque)
+    {
         EXPECT_EQ (stats.transparent, 0) << r.name;
+    }
     else
+    {
         EXPECT_GT (stats.transparent, 0) << r.name;
+    }
 
     // Every frame shows something, and no two neighbouring frames are alike, so an
     // index change is always visible.
@@ -121,7 +125,7 @@ TEST_P (EmbeddedImage, IsDecodedOnceAndShared)
 }
 
 INSTANTIATE_TEST_SUITE_P (Catalogue, EmbeddedImage, ::testing::ValuesIn (catalogue),
-                          [] (const ::testing::TestParamInfo<ImageResource>& info) { return std::string (info.param.name); });
+                          [] (const ::testing::TestParamInfo<ImageResource>& entry) { return std::string (entry.param.name); });
 
 TEST (EmbeddedResources, HoldTheCatalogueAndTheTypefaceOnly)
 {

@@ -110,7 +110,9 @@ TEST_P (EmbeddedImage, DecodesAtItsSizeAndCutsIntoItsFrames)
         const auto frame = image.getClippedImage ({ 0, k * h, image.getWidth(), h });
         EXPECT_GT (alphaOf (frame).visible, 0) << r.name << " frame " << k;
         if (k > 0)
+        {
             EXPECT_FALSE (samePixels (previous, frame)) << r.name << " frames " << k - 1 << " and " << k;
+        }
         previous = frame;
     }
 }

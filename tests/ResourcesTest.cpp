@@ -93,9 +93,13 @@ TEST_P (EmbeddedImage, DecodesAtItsSizeAndCutsIntoItsFrames)
 
     const auto stats = alphaOf (image);
     if (r.opaque)
+    {
         EXPECT_EQ (stats.transparent, 0) << r.name;
+    }
     else
+    {
         EXPECT_GT (stats.transparent, 0) << r.name;
+    }
 
     // Every frame shows something, and no two neighbouring frames are alike, so an
     // index change is always visible.
@@ -106,7 +110,9 @@ TEST_P (EmbeddedImage, DecodesAtItsSizeAndCutsIntoItsFrames)
         const auto frame = image.getClippedImage ({ 0, k * h, image.getWidth(), h });
         EXPECT_GT (alphaOf (frame).visible, 0) << r.name << " frame " << k;
         if (k > 0)
+        {
             EXPECT_FALSE (samePixels (previous, frame)) << r.name << " frames " << k - 1 << " and " << k;
+        }
         previous = frame;
     }
 }
@@ -121,7 +127,7 @@ TEST_P (EmbeddedImage, IsDecodedOnceAndShared)
 }
 
 INSTANTIATE_TEST_SUITE_P (Catalogue, EmbeddedImage, ::testing::ValuesIn (catalogue),
-                          [] (const ::testing::TestParamInfo<ImageResource>& info) { return std::string (info.param.name); });
+                          [] (const ::testing::TestParamInfo<ImageResource>& entry) { return std::string (entry.param.name); });
 
 TEST (EmbeddedResources, HoldTheCatalogueAndTheTypefaceOnly)
 {

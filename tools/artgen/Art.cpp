@@ -161,7 +161,7 @@ void shade (juce::Image& image, const std::function<juce::Colour (float, float)>
 juce::Colour grey (float v, float alpha)
 {
     v = juce::jlimit (0.0f, 1.0f, v);
-    return juce::Colour::fromFloatRGBA (v, v, v * 1.015f > 1.0f ? 1.0f : v * 1.015f, juce::jlimit (0.0f, 1.0f, alpha));
+    return juce::Colour::fromFloatRGBA (v, v, juce::jmin (1.0f, v * 1.015f), juce::jlimit (0.0f, 1.0f, alpha));
 }
 
 float smoothstep (float e0, float e1, float x)

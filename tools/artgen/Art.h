@@ -13,7 +13,6 @@ namespace art
 // Palette
 namespace colours
 {
-    const juce::Colour panel       { 0xff1c1e21 };
     const juce::Colour legend      { 0xffd9d6cf };
     const juce::Colour legendDim   { 0xff8d8a84 };
     const juce::Colour gold        { 0xffe0b052 };
@@ -109,6 +108,8 @@ std::vector<Entry> drawPanel();      // background, logo
 
 // The panel with its controls in place, at assorted values.
 juce::Image panelPreview (const std::vector<Entry>&);
+// Parts of that preview enlarged.
+juce::Image detailSheet (const std::vector<Entry>&);
 // That preview beside a few frames of every strip.
 juce::Image contactSheet (const std::vector<Entry>&);
 } // namespace art

@@ -84,6 +84,26 @@ juce::Image panelPreview (const std::vector<Entry>& all)
     return image;
 }
 
+// Parts of the preview at twice their size, for a close look at edges and type.
+juce::Image detailSheet (const std::vector<Entry>& all)
+{
+    const auto preview = panelPreview (all);
+    const juce::Rectangle<int> parts[] = { { 36, 136, 500, 272 }, { 0, 446, 570, 96 }, { 0, 560, 570, 280 },
+                                           { 0, 1048, 570, 56 }, { 0, 0, 570, 140 } };
+    int height = 0;
+    for (const auto& p : parts)
+        height += p.getHeight() * 2;
+    auto sheet = newImage (1140, height, true);
+    juce::Graphics g (sheet);
+    int y = 0;
+    for (const auto& p : parts)
+    {
+        g.drawImage (preview, 0, y, p.getWidth() * 2, p.getHeight() * 2, p.getX(), p.getY(), p.getWidth(), p.getHeight());
+        y += p.getHeight() * 2;
+    }
+    return sheet;
+}
+
 juce::Image contactSheet (const std::vector<Entry>& all)
 {
     const auto preview = panelPreview (all);
@@ -174,8 +194,10 @@ int main (int argc, char** argv)
     if (argc > 2)
     {
         const auto sheet = juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]);
-        const auto panel = sheet.getSiblingFile (sheet.getFileNameWithoutExtension() + "-panel.png");
-        if (! writePng (art::contactSheet (all), sheet) || ! writePng (art::panelPreview (all), panel))
+        const auto sibling = [&] (const char* suffix)
+        { return sheet.getSiblingFile (sheet.getFileNameWithoutExtension() + suffix + ".png"); };
+        if (! writePng (art::contactSheet (all), sheet) || ! writePng (art::panelPreview (all), sibling ("-panel"))
+            || ! writePng (art::detailSheet (all), sibling ("-detail")))
         {
             std::cerr << "cannot write the contact sheet\n";
             return 1;

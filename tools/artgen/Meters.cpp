@@ -15,7 +15,7 @@ namespace
 
     // Scale marks in dB and whether each carries a number.
     struct Mark { float dB; const char* label; };
-    const Mark marks[] = { { -60, nullptr }, { -40, "40" }, { -30, nullptr }, { -24, nullptr }, { -20, nullptr },
+    const Mark marks[] = { { -40, "40" }, { -30, nullptr }, { -24, nullptr }, { -20, nullptr },
                            { -18, "18" }, { -15, nullptr }, { -12, nullptr }, { -10, nullptr }, { -9, "9" },
                            { -8, nullptr }, { -7, nullptr }, { -6, "6" }, { -5, nullptr }, { -4, nullptr },
                            { -3, "3" }, { -2, nullptr }, { -1, nullptr }, { 0, "0" } };
@@ -121,7 +121,7 @@ static juce::Image face (bool lit)
         for (const auto& m : marks)
         {
             const auto a = markAngle (m.dB);
-            const auto major = m.label != nullptr || m.dB == -60;
+            const auto major = m.label != nullptr;
             Path tick;
             tick.startNewSubPath (polar (pivotPoint(), scaleRadius, a));
             tick.lineTo (polar (pivotPoint(), scaleRadius + (major ? 14.0f : 8.0f), a));
@@ -134,10 +134,18 @@ static juce::Image face (bool lit)
             }
         }
 
-        text (g, juce::String::fromUTF8 ("\xe2\x88\x92"), 85.0f, 158.0f, 24.0f, ink);
-        text (g, "IN", 85.0f, 176.0f, 15.0f, ink, 0.05f);
-        text (g, "+", 397.0f, 158.0f, 24.0f, red);
-        text (g, "OUT", 397.0f, 176.0f, 15.0f, ink, 0.05f);
+        auto sign = [&] (const juce::String& t, float x, float y, Colour c)
+        {
+            auto p = textPath (t, 0, 0, 30.0f);
+            const auto b = p.getBounds();
+            p.applyTransform (juce::AffineTransform::translation (x - b.getCentreX(), y - b.getCentreY()));
+            g.setColour (c);
+            g.fillPath (p);
+        };
+        sign (juce::String::fromUTF8 ("\xe2\x88\x92"), 80.0f, 160.0f, ink);
+        sign ("+", 402.0f, 160.0f, red);
+        text (g, "IN", 81.0f, 178.0f, 15.0f, ink, 0.05f);
+        text (g, "OUT", 401.0f, 178.0f, 15.0f, ink, 0.05f);
         text (g, "RAW+IN", 94.5f, 224.0f, 10.5f, ink.withAlpha (0.8f), 0.06f);
         text (g, "dBFS IO", cx, 163.0f, 15.0f, ink, 0.06f);
         emblem (g, { cx, 199.0f }, 10.0f, ink.withAlpha (0.75f));

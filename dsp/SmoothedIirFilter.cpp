@@ -18,6 +18,7 @@ SmoothedIirFilter::SmoothedIirFilter()
         c.store (0.0, std::memory_order_relaxed);
 
     coefficients[0].store (1.0, std::memory_order_relaxed);
+    smoother[0].setCurrentValue (1.0); // so an unprepared filter passes the signal too
     reset();
 }
 

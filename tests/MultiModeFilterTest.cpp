@@ -1,0 +1,281 @@
+#include "dsp/MultiModeFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+
+namespace
+{
+    using Makers = juce::dsp::IIR::ArrayCoefficients<double>;
+
+    juce::dsp::ProcessSpec stereoSpec (double rate = 44100.0) { return { rate, 512, 2 }; }
+
+    void fillNoise (juce::AudioBuffer<double>& buffer, int seed)
+    {
+        juce::Random random (seed);
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (ch, i, random.nextDouble() * 2.0 - 1.0);
+    }
+
+    // Runs silence through both channels until the glide has ended.
+    void settle (MultiModeFilter& filter)
+    {
+        juce::AudioBuffer<double> silence (2, 4096);
+        for (int i = 0; i < 8; ++i)
+        {
+            silence.clear();
+            filter.process (silence);
+        }
+    }
+
+    void expectTargets (const SmoothedIirFilter& filter, const std::array<double, 6>& c)
+    {
+        const double expected[] { c[0] / c[3], c[1] / c[3], c[2] / c[3], c[4] / c[3], c[5] / c[3] };
+        for (size_t k = 0; k < 5; ++k)
+            EXPECT_DOUBLE_EQ (filter.getTargetCoefficient (k), expected[k]) << "coefficient " << k;
+    }
+
+    // Magnitude in dB of a biquad's response, evaluated on the unit circle.
+    double magnitudeDb (const std::array<double, 6>& c, double frequency, double rate = 44100.0)
+    {
+        const auto z = std::polar (1.0, -juce::MathConstants<double>::twoPi * frequency / rate);
+        const auto h = (c[0] + c[1] * z + c[2] * z * z) / (c[3] + c[4] * z + c[5] * z * z);
+        return 20.0 * std::log10 (std::abs (h));
+    }
+
+    // Gain in dB of a settled filter's left channel for a sine at the given frequency.
+    double sineGainDb (MultiModeFilter& filter, double frequency, double rate = 44100.0)
+    {
+        const int warmUp = 20000, measured = 44100;
+        juce::AudioBuffer<double> buffer (1, warmUp + measured);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (0, i, 0.5 * std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate));
+
+        juce::AudioBuffer<double> input (buffer);
+        filter.process (buffer);
+
+        return juce::Decibels::gainToDecibels (buffer.getRMSLevel (0, warmUp, measured) / input.getRMSLevel (0, warmUp, measured), -300.0);
+    }
+}
+
+TEST (MultiModeFilter, FrequencySetterFloorsAndRightTakesLeft)
+{
+    struct Case { float left, right, expectedLeft, expectedRight; };
+    for (auto c : { Case { 0.0f, -1.0f, 5.0f, 5.0f },
+                    Case { -20.0f, 300.0f, 5.0f, 300.0f },
+                    Case { 1000.0f, 0.0f, 1000.0f, 1000.0f },
+                    Case { 200.0f, 3000.0f, 200.0f, 3000.0f } })
+    {
+        MultiModeFilter filter (MultiModeFilter::lowPass);
+        filter.prepare (stereoSpec());
+        filter.setFrequency (c.left, c.right);
+        EXPECT_EQ (filter.frequency[0].load(), c.expectedLeft) << c.left << ", " << c.right;
+        EXPECT_EQ (filter.frequency[1].load(), c.expectedRight) << c.left << ", " << c.right;
+        expectTargets (filter.channelFilter[1], Makers::makeLowPass (44100.0, c.expectedRight, (double) 0.707f));
+    }
+}
+
+TEST (MultiModeFilter, QualityAndGainRightTakeLeftWhenNotPositive)
+{
+    MultiModeFilter filter (MultiModeFilter::peak);
+    filter.prepare (stereoSpec());
+    filter.setQuality (2.0, 0.0);
+    filter.setGain (1.5, -1.0);
+    EXPECT_EQ (filter.quality[1].load(), 2.0f);
+    EXPECT_EQ (filter.getGain (1), 1.5f);
+    EXPECT_EQ (filter.getGain (7), 1.5f);
+
+    filter.setGain (0.5, 3.0);
+    EXPECT_EQ (filter.getGain (0), 0.5f);
+    EXPECT_EQ (filter.getGain (1), 3.0f);
+    expectTargets (filter.channelFilter[1], Makers::makePeakFilter (44100.0, 100.0, 2.0, 3.0));
+}
+
+TEST (MultiModeFilter, FrequencyIsLimitedToJustBelowNyquistAndPeaksRaiseTinyOnes)
+{
+    MultiModeFilter lowPass (MultiModeFilter::lowPass);
+    lowPass.prepare (stereoSpec());
+    lowPass.setFrequency (30000.0f, 0.0f);
+    expectTargets (lowPass.channelFilter[0], Makers::makeLowPass (44100.0, (double) (float) (0.476 * 44100.0), (double) 0.707f));
+
+    // The limit also holds for a frequency reached by modulation.
+    lowPass.setFrequency (20000.0f, 0.0f);
+    lowPass.frequencyModulation[1] = 1.0f;
+    lowPass.updateCoefficients();
+    expectTargets (lowPass.channelFilter[0], Makers::makeLowPass (44100.0, 20000.0, (double) 0.707f));
+    expectTargets (lowPass.channelFilter[1], Makers::makeLowPass (44100.0, (double) (float) (0.476 * 44100.0), (double) 0.707f));
+
+    MultiModeFilter bell (MultiModeFilter::peak);
+    bell.prepare (stereoSpec());
+    bell.setGain (2.0, 0.0);
+    bell.setFrequency (1.0f, 0.0f);
+    expectTargets (bell.channelFilter[0], Makers::makePeakFilter (44100.0, 2.0, (double) 0.707f, 2.0));
+}
+
+TEST (MultiModeFilter, SettledResponsesInDecibels)
+{
+    struct Case { int type; float frequency; double gain; double probe; double expectedDb; double tolerance; };
+    for (auto c : { Case { MultiModeFilter::peak, 1000.0f, 2.0, 1000.0, 6.0206, 0.02 },
+                    Case { MultiModeFilter::peak, 1000.0f, 0.5, 1000.0, -6.0206, 0.02 },
+                    Case { MultiModeFilter::peak, 1000.0f, 1.0, 1000.0, 0.0, 1.0e-6 },
+                    Case { MultiModeFilter::lowShelf, 2000.0f, 2.0, 50.0, 6.0206, 0.05 },
+                    Case { MultiModeFilter::highShelf, 200.0f, 2.0, 15000.0, 6.0206, 0.05 },
+                    Case { MultiModeFilter::lowPass, 1000.0f, 1.0, 1000.0, -3.01, 0.05 },
+                    Case { MultiModeFilter::highPass, 1000.0f, 1.0, 1000.0, -3.01, 0.05 },
+                    Case { MultiModeFilter::lowPass, 500.0f, 1.0, 5000.0, magnitudeDb (Makers::makeLowPass (44100.0, 500.0, (double) 0.707f), 5000.0), 0.05 } })
+    {
+        MultiModeFilter filter (c.type);
+        filter.prepare (stereoSpec());
+        filter.setFrequency (c.frequency, 0.0f);
+        filter.setGain (c.gain, 0.0);
+        settle (filter);
+        EXPECT_NEAR (sineGainDb (filter, c.probe), c.expectedDb, c.tolerance) << "type " << c.type << " probe " << c.probe;
+    }
+}
+
+TEST (MultiModeFilter, BypassedFilterLeavesBlockAndStateUntouched)
+{
+    MultiModeFilter filter (MultiModeFilter::lowPass);
+    filter.prepare (stereoSpec());
+    filter.setFrequency (400.0f, 900.0f);
+
+    juce::AudioBuffer<double> buffer (2, 300);
+    fillNoise (buffer, 1);
+    filter.process (buffer);
+
+    const double states[] { filter.channelFilter[0].getState (0), filter.channelFilter[0].getState (1),
+                            filter.channelFilter[1].getState (0), filter.channelFilter[1].getState (1) };
+    ASSERT_NE (states[0], 0.0);
+
+    filter.bypassed = true;
+    fillNoise (buffer, 2);
+    juce::AudioBuffer<double> copy (buffer);
+    filter.process (buffer);
+    filter.process (juce::dsp::AudioBlock<double> (buffer));
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), copy.getSample (ch, i));
+
+    EXPECT_EQ (filter.channelFilter[0].getState (0), states[0]);
+    EXPECT_EQ (filter.channelFilter[0].getState (1), states[1]);
+    EXPECT_EQ (filter.channelFilter[1].getState (0), states[2]);
+    EXPECT_EQ (filter.channelFilter[1].getState (1), states[3]);
+}
+
+TEST (MultiModeFilter, MonoBlockRunsOnlyTheLeftFilterAndAThirdChannelPasses)
+{
+    MultiModeFilter filter (MultiModeFilter::highPass);
+    filter.prepare (stereoSpec());
+    filter.setFrequency (1000.0f, 0.0f);
+
+    juce::AudioBuffer<double> mono (1, 256);
+    fillNoise (mono, 3);
+    filter.process (mono);
+    EXPECT_NE (filter.channelFilter[0].getState (0), 0.0);
+    EXPECT_EQ (filter.channelFilter[1].getState (0), 0.0);
+    EXPECT_EQ (filter.channelFilter[1].getSmoother (0).getCurrentValue(), 1.0); // its glide has not moved
+
+    juce::AudioBuffer<double> three (3, 256);
+    fillNoise (three, 4);
+    juce::AudioBuffer<double> copy (three);
+    filter.process (three);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ (three.getSample (2, i), copy.getSample (2, i));
+    EXPECT_NE (three.getSample (1, 100), copy.getSample (1, 100));
+}
+
+TEST (MultiModeFilter, BlockOverloadStartsAtTheBlocksFirstSampleAndMatchesTheBuffer)
+{
+    MultiModeFilter a (MultiModeFilter::peak), b (MultiModeFilter::peak);
+    for (auto* f : { &a, &b })
+    {
+        f->prepare (stereoSpec());
+        f->setFrequency (700.0f, 0.0f);
+        f->setGain (3.0, 0.0);
+    }
+
+    juce::AudioBuffer<double> whole (2, 400);
+    fillNoise (whole, 5);
+    juce::AudioBuffer<double> tail (2, 300);
+    for (int ch = 0; ch < 2; ++ch)
+        tail.copyFrom (ch, 0, whole, ch, 100, 300);
+
+    a.process (juce::dsp::AudioBlock<double> (whole).getSubBlock (100));
+    b.process (tail);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_EQ (whole.getSample (ch, 99), juce::AudioBuffer<double> (whole).getSample (ch, 99));
+        for (int i = 0; i < 300; ++i)
+            ASSERT_EQ (whole.getSample (ch, 100 + i), tail.getSample (ch, i));
+    }
+}
+
+TEST (MultiModeFilter, UnknownTypeCodesPassTheSignal)
+{
+    for (int type : { 0, 2, 6, 9 })
+    {
+        MultiModeFilter filter (type);
+        filter.prepare (stereoSpec());
+        filter.setFrequency (300.0f, 0.0f);
+        juce::AudioBuffer<double> buffer (2, 200);
+        fillNoise (buffer, 6);
+        juce::AudioBuffer<double> copy (buffer);
+        filter.process (buffer);
+
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ (buffer.getSample (0, i), copy.getSample (0, i)) << type;
+    }
+}
+
+TEST (MultiModeFilter, NonFiniteInputDoesNotLatch)
+{
+    for (double bad : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        MultiModeFilter filter (MultiModeFilter::peak);
+        filter.prepare (stereoSpec());
+        filter.setFrequency (1000.0f, 0.0f);
+        filter.setGain (2.0, 0.0);
+
+        juce::AudioBuffer<double> buffer (2, 256);
+        fillNoise (buffer, 7);
+        buffer.setSample (0, 17, bad);
+        buffer.setSample (1, 255, bad);
+        filter.process (buffer);
+
+        fillNoise (buffer, 8);
+        filter.process (juce::dsp::AudioBlock<double> (buffer));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << ch << ", " << i;
+    }
+}
+
+TEST (MultiModeFilter, InvalidSettingsNeverReachTheCoefficients)
+{
+    MultiModeFilter filter (MultiModeFilter::peak);
+    filter.prepare (stereoSpec());
+    filter.setFrequency (1000.0f, 0.0f);
+    filter.setGain (2.0, 0.0);
+    const auto before = Makers::makePeakFilter (44100.0, 1000.0, (double) 0.707f, 2.0);
+
+    // Non-finite frequency, quality or gain, and a quality of 0, keep what the filter has.
+    filter.frequency[0] = std::numeric_limits<float>::quiet_NaN();
+    filter.quality[1] = 0.0f;
+    filter.updateCoefficients();
+    filter.frequency[0] = 1000.0f;
+    filter.gain[0] = std::numeric_limits<float>::infinity();
+    filter.updateCoefficients();
+    expectTargets (filter.channelFilter[0], before);
+    expectTargets (filter.channelFilter[1], before);
+
+    // A gain of 0 becomes a deep but finite cut.
+    filter.setGain (0.0, 0.0);
+    expectTargets (filter.channelFilter[0], Makers::makePeakFilter (44100.0, 1000.0, (double) 0.707f, 1.0e-5));
+    settle (filter);
+    EXPECT_NEAR (sineGainDb (filter, 1000.0), -100.0, 0.5);
+}

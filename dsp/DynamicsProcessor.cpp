@@ -51,23 +51,27 @@ void DynamicsProcessor::prepare (const juce::dsp::ProcessSpec& newSpec)
 
 void DynamicsProcessor::updateParameters()
 {
-    thresholdLinear = thresholdDb > -200.0 ? std::pow (10.0, thresholdDb * 0.05) : 0.0;
-    inverseThresholdLinear = 1.0 / thresholdLinear;
-    inverseRatio = 1.0 / ratio;
+    const double threshold = thresholdDb.load();
+    const double maxReduction = maxReductionDb.load();
+    const double linear = threshold > -200.0 ? std::pow (10.0, threshold * 0.05) : 0.0;
+    thresholdLinear = linear;
+    inverseThresholdLinear = 1.0 / linear;
+    inverseRatio = 1.0 / ratio.load();
 
-    clampGain = maxReductionDb >= 100.0 ? 0.0f : (float) std::pow (10.0, -maxReductionDb / 20.0);
-    clampGainDb = toDb (clampGain);
+    const float clamp = maxReduction >= 100.0 ? 0.0f : (float) std::pow (10.0, -maxReduction / 20.0);
+    clampGain = clamp;
+    clampGainDb = toDb (clamp);
 
     // Below the knee the compressor's gain is exactly 1: such levels skip the curve.
     // The margin leaves the knee's start, where rounding decides, to the full path.
-    const double kneeStartDb = thresholdDb - kneeWidthDb / 2.0 - 1.0e-4;
-    const bool hasQuietRange = kneeForm == 1 && curveFamily == 0 && maxReductionDb >= 0.0 && kneeStartDb > floorDb;
+    const double kneeStartDb = threshold - kneeWidthDb.load() / 2.0 - 1.0e-4;
+    const bool hasQuietRange = kneeForm.load() == 1 && curveFamily.load() == 0 && maxReduction >= 0.0 && kneeStartDb > floorDb;
     quietLevel = hasQuietRange ? std::pow (10.0, kneeStartDb / 20.0) : -1.0;
 
     for (auto& follower : followers)
     {
-        follower.attackTime = attack;
-        follower.releaseTime = release;
+        follower.attackTime = attack.load();
+        follower.releaseTime = release.load();
         follower.updateCoefficients();
     }
 }
@@ -107,30 +111,37 @@ double DynamicsProcessor::levelOf (int channel, double detectorSample)
     return 0.0;
 }
 
-double DynamicsProcessor::curveDb (double levelDb, double level) const
+double DynamicsProcessor::curveDb (double levelDb, double level) const noexcept
 {
-    if (kneeForm == 1)
-    {
-        if (curveFamily != 0 && curveFamily != 1)
-            return 0.0;
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const int form = kneeForm.load (relaxed);
+    const int family = curveFamily.load (relaxed);
+    const double threshold = thresholdDb.load (relaxed);
+    const double width = kneeWidthDb.load (relaxed);
+    const double r = ratio.load (relaxed);
 
-        const float d = (float) levelDb - (float) thresholdDb;
-        const float width = (float) kneeWidthDb;
-        const float halfWidth = width / 2.0f;
-        const float slope = 1.0f / (float) ratio - 1.0f;
+    if (family != 0 && family != 1)
+        return 0.0;
+
+    if (form == 1)
+    {
+        const float d = (float) levelDb - (float) threshold;
+        const float w = (float) width;
+        const float halfWidth = w / 2.0f;
+        const float slope = 1.0f / (float) r - 1.0f;
         float change = 0.0f;
 
-        if (curveFamily == 0)
+        if (family == 0)
         {
             if (d > halfWidth)
                 change = d * slope;
             else if (d > -halfWidth)
-                change = (d + halfWidth) * (d + halfWidth) * (slope / 2.0f) / width;
+                change = (d + halfWidth) * (d + halfWidth) * (slope / 2.0f) / w;
         }
         else
         {
             if (d >= -halfWidth && d < halfWidth)
-                change = -((d - halfWidth) * (d - halfWidth) * (-slope / 2.0f) / width);
+                change = -((d - halfWidth) * (d - halfWidth) * (-slope / 2.0f) / w);
             else if (d < halfWidth)
                 change = -(d * slope);
         }
@@ -138,38 +149,40 @@ double DynamicsProcessor::curveDb (double levelDb, double level) const
         return juce::jlimit (floorDb, ceilingDb, (double) change);
     }
 
-    if (kneeForm != 0 || (curveFamily != 0 && curveFamily != 1))
+    if (form != 0)
         return 0.0;
 
-    const double t = thresholdDb;
-    const double halfWidth = kneeWidthDb / 2.0;
-    const float exponent = curveFamily == 0 ? (float) inverseRatio - 1.0f : 1.0f - (float) inverseRatio;
+    const double halfWidth = width / 2.0;
+    const auto inverse = (float) inverseRatio.load (relaxed);
+    const float exponent = family == 0 ? inverse - 1.0f : 1.0f - inverse;
+    const double linearThreshold = thresholdLinear.load (relaxed);
+    const double inverseThreshold = inverseThresholdLinear.load (relaxed);
     double gain = 1.0;
 
-    if (ratio > 1.0 && kneeWidthDb > 0.0 && t - halfWidth < levelDb && levelDb < t + halfWidth)
+    if (r > 1.0 && width > 0.0 && threshold - halfWidth < levelDb && levelDb < threshold + halfWidth)
     {
-        const double x[] { t - halfWidth, juce::jmin (0.0, t + halfWidth) };
+        const double x[] { threshold - halfWidth, juce::jmin (0.0, threshold + halfWidth) };
         const double y[] { 0.0, (double) exponent };
-        const auto kneeExponent = (double) (float) lagrangeInterpolate (x, y, t);
+        const auto kneeExponent = (double) (float) lagrangeInterpolate (x, y, threshold);
 
-        if (curveFamily == 0)
+        if (family == 0)
         {
-            const double kneeStart = t - halfWidth <= -100.0 ? 0.0 : std::pow (10.0, (t - halfWidth) / 20.0);
+            const double kneeStart = threshold - halfWidth <= -100.0 ? 0.0 : std::pow (10.0, (threshold - halfWidth) / 20.0);
             gain = kneeStart > level ? 1.0 : std::pow (level / kneeStart, kneeExponent);
         }
         else
         {
-            const double kneeEnd = t + halfWidth <= -100.0 ? 0.0 : std::pow (10.0, (t + halfWidth) / 20.0);
+            const double kneeEnd = threshold + halfWidth <= -100.0 ? 0.0 : std::pow (10.0, (threshold + halfWidth) / 20.0);
             gain = kneeEnd > level ? std::pow (level / kneeEnd, kneeExponent) : 1.0;
         }
     }
-    else if (curveFamily == 0)
+    else if (family == 0)
     {
-        gain = thresholdLinear > level ? 1.0 : std::pow (level * inverseThresholdLinear, (double) exponent);
+        gain = linearThreshold > level ? 1.0 : std::pow (level * inverseThreshold, (double) exponent);
     }
     else
     {
-        gain = thresholdLinear > level ? std::pow (level * inverseThresholdLinear, (double) exponent) : 1.0;
+        gain = linearThreshold > level ? std::pow (level * inverseThreshold, (double) exponent) : 1.0;
     }
 
     // NaN (0 times an infinite inverse threshold) reads as the floor, like any gain not above 0.
@@ -180,7 +193,7 @@ double DynamicsProcessor::computeGain (int channel, double detectorSample)
 {
     const double level = levelOf (channel, detectorSample);
 
-    if (level <= quietLevel)
+    if (level <= quietLevel.load (std::memory_order_relaxed))
     {
         lastGain = 1.0f;
         lastGainDb = 0.0;
@@ -194,10 +207,10 @@ double DynamicsProcessor::computeGain (int channel, double detectorSample)
     // clamp needs no round trip through the linear domain.
     const double changeDb = curveDb (levelDb, level);
 
-    if (-maxReductionDb > changeDb)
+    if (-maxReductionDb.load (std::memory_order_relaxed) > changeDb)
     {
-        lastGain = clampGain;
-        lastGainDb = clampGainDb;
+        lastGain = clampGain.load (std::memory_order_relaxed);
+        lastGainDb = clampGainDb.load (std::memory_order_relaxed);
         clampFlag = 1;
     }
     else

@@ -13,8 +13,9 @@
 // channel, turns it into a gain through a static curve with a soft knee and a
 // maximum-reduction clamp, and multiplies the main signal by that gain.
 //
-// The owner writes the public settings and then calls updateParameters, from
-// the audio thread or while no block is being processed.
+// The owner writes the public settings and then calls updateParameters, from any
+// thread: settings and derived values are atomic and read once per gain, so a
+// change lands between two samples (the followers' times likewise).
 class DynamicsProcessor
 {
 public:
@@ -50,15 +51,15 @@ public:
     double getMeterValue() const noexcept { return meterMirror.load (std::memory_order_relaxed); }
 
     // 1: knee shaped in the dB domain; 0: power law with an interpolated knee exponent.
-    int kneeForm = 1;
-    double thresholdDb = 0.0;
-    double ratio = 1.0;
-    double attack = 1.0;
-    double release = 100.0;
-    double kneeWidthDb = 0.0;
-    double maxReductionDb = 50.0;
+    std::atomic<int> kneeForm { 1 };
+    std::atomic<double> thresholdDb { 0.0 };
+    std::atomic<double> ratio { 1.0 };
+    std::atomic<double> attack { 1.0 };
+    std::atomic<double> release { 100.0 };
+    std::atomic<double> kneeWidthDb { 0.0 };
+    std::atomic<double> maxReductionDb { 50.0 };
     // 0: compressor (gain falls above the threshold); 1: downward expander.
-    int curveFamily = 0;
+    std::atomic<int> curveFamily { 0 };
 
 private:
     // ChannelAt (int) gives a channel's first sample; shared by the buffer and block overloads.
@@ -68,7 +69,7 @@ private:
     std::pair<double, double> processChannelsWithLookahead (MainAt mainAt, DetectorAt detectorAt, int numChannels, int numSamples);
 
     double levelOf (int channel, double detectorSample);
-    double curveDb (double levelDb, double level) const;
+    double curveDb (double levelDb, double level) const noexcept;
     void updateMeter (double blockMaximum);
     void snapFollowers();
 
@@ -79,12 +80,12 @@ private:
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> gainReductionMeter { 0.0 };
     std::array<AdaptiveEnvelopeFollower, 2> followers;
     int clampFlag = 0;
-    double thresholdLinear = 1.0;
-    double inverseThresholdLinear = 1.0;
-    double inverseRatio = 1.0;
-    float clampGain = 0.0f;
-    double clampGainDb = -50.0;
-    double quietLevel = -1.0;
+    std::atomic<double> thresholdLinear { 1.0 };
+    std::atomic<double> inverseThresholdLinear { 1.0 };
+    std::atomic<double> inverseRatio { 1.0 };
+    std::atomic<float> clampGain { 0.0f };
+    std::atomic<double> clampGainDb { -50.0 };
+    std::atomic<double> quietLevel { -1.0 };
 
     juce::AudioBuffer<double> audioRing;
     juce::AudioBuffer<double> gainRing;

@@ -226,6 +226,8 @@ void Z71::updateBell()
 
 void Z71::processDetectors (juce::AudioBuffer<double>& output, const juce::AudioBuffer<double>& detector)
 {
+    applyPendingParameters();
+
     const int channels = juce::jmin (2, output.getNumChannels(), detector.getNumChannels());
     const int numSamples = juce::jmin (output.getNumSamples(), detector.getNumSamples());
 

@@ -264,3 +264,50 @@ TEST (Z71, ParametersAreStoredAndNonFiniteValuesIgnored)
     EXPECT_EQ (band.getParameter (Z71::staticGain), 4.0f);
     EXPECT_EQ (band.getParameter (99), 0.0f);
 }
+
+TEST (Z71, ProcessDetectorsAppliesEachStageGain)
+{
+    Z71 band;
+    band.prepare ({ rate, (juce::uint32) blockSize, 2 });
+    configure (band, 4.0f, 0.0f);
+    band.setParameter (Z71::attack, 0.0f); // the RMS level is then |x|
+    band.setParameter (Z71::release, 0.0f);
+
+    juce::AudioBuffer<double> output (2, 16), detector (2, 16);
+    for (int i = 0; i < 16; ++i)
+    {
+        output.setSample (0, i, 0.5);
+        output.setSample (1, i, -0.25);
+        detector.setSample (0, i, fromDb (-4.0));
+        detector.setSample (1, i, fromDb (-30.0));
+    }
+    band.processDetectors (output, detector);
+
+    EXPECT_NEAR (output.getSample (0, 15), 0.5 * fromDb (-7.5), 1e-6);
+    EXPECT_EQ (output.getSample (1, 15), -0.25);
+    EXPECT_NEAR (band.getStageGainDb (0), -7.5f, 1e-5);
+    // Only the loop ran: the bell is not touched.
+    EXPECT_EQ (band.getBellGain (0), 1.0);
+}
+
+TEST (Z71, NonFiniteBlocksDoNotLatch)
+{
+    Z71 band;
+    band.prepare ({ rate, (juce::uint32) blockSize, 2 });
+    configure (band, 4.0f, 0.0f);
+
+    juce::AudioBuffer<double> main (2, blockSize), detector (2, blockSize);
+    fillSine (main, 0.1, 1000.0, 0);
+    fillSine (detector, 1.0, 1000.0, 0);
+    main.setSample (0, 10, std::numeric_limits<double>::quiet_NaN());
+    main.setSample (1, 20, std::numeric_limits<double>::infinity());
+    detector.setSample (0, 30, std::numeric_limits<double>::quiet_NaN());
+    detector.setSample (1, 40, -std::numeric_limits<double>::infinity());
+    band.process (main, detector);
+
+    const double peak = run (band, 2, -4.0, 0.5);
+    EXPECT_TRUE (std::isfinite (peak));
+    EXPECT_GT (peak, 0.1);
+    EXPECT_TRUE (std::isfinite (band.getStageGainDb (0)) && std::isfinite (band.getStageGainDb (1)));
+    EXPECT_TRUE (std::isfinite (band.getGainReductionHold().getHeldValue()));
+}

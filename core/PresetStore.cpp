@@ -22,24 +22,30 @@ juce::String sortKeyOf (const juce::File& file)
 }
 
 // Write-then-rename: the target keeps its old content unless every byte of the new
-// one reached the temporary file.
+// one reached the temporary file. The temporary file does not carry the preset
+// extension, so another instance's listing (which deletes hidden presets) never
+// takes it away mid-write.
 bool writeBlock (const juce::File& file, const juce::MemoryBlock& block)
 {
     if (block.isEmpty())
         return false;
 
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    const auto temporary = file.getSiblingFile ("." + file.getFileName() + ".writing").getNonexistentSibling (false);
+    bool written = false;
     {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk() || ! out.write (block.getData(), block.getSize()))
-            return false;
-
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
+        juce::FileOutputStream out (temporary);
+        if (out.openedOk() && out.write (block.getData(), block.getSize()))
+        {
+            out.flush();
+            written = out.getStatus().wasOk();
+        }
     }
 
-    return temporary.overwriteTargetFileWithTemporary();
+    if (written && temporary.replaceFileIn (file))
+        return true;
+
+    temporary.deleteFile();
+    return false;
 }
 
 template <typename Change>

@@ -347,7 +347,24 @@ void PluginProcessor::processHostBypass (juce::AudioBuffer<double>& buffer)
 {
     // Keep the reported latency while the host bypasses us.
     if (oversamplingValue.load() != 0.0f)
+    {
+        replaceNonFinite (buffer);
         subProcessor.oversampling->getDelayLine (0).processBlock (buffer);
+    }
+}
+
+void PluginProcessor::replaceNonFinite (juce::AudioBuffer<double>& buffer) noexcept
+{
+    // A NaN or infinity from the host would latch filters and followers for good.
+    if (buffer.hasBeenCleared())
+        return;
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            data[i] = std::isfinite (data[i]) ? data[i] : 0.0;
+    }
 }
 
 void PluginProcessor::processBlockInternal (juce::AudioBuffer<double>& buffer)
@@ -359,6 +376,7 @@ void PluginProcessor::processBlockInternal (juce::AudioBuffer<double>& buffer)
     blockCopy.clear();
     for (int ch = 0; ch < mainChannels; ++ch)
         blockCopy.addFrom (ch, 0, buffer, ch, 0, numSamples);
+    replaceNonFinite (blockCopy);
 
     // Detector: the sidechain's first channel when it is switched on and connected,
     // spread over every main channel; otherwise the input itself.
@@ -382,6 +400,7 @@ void PluginProcessor::processBlockInternal (juce::AudioBuffer<double>& buffer)
                 detectorBuffer.copyFrom (ch, 0, detectorBuffer, 0, 0, numSamples);
     }
 
+    replaceNonFinite (detectorBuffer);
     sidechainGainRamp->apply (detectorBuffer);
 
     dryBuffer.makeCopyOf (blockCopy, true);

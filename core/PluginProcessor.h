@@ -189,6 +189,7 @@ private:
     void processChain (juce::AudioBuffer<double>& block);
     void processHostBypass (juce::AudioBuffer<double>& buffer);
     bool canProcess (int numChannels, int numSamples) const noexcept;
+    static void replaceNonFinite (juce::AudioBuffer<double>& buffer) noexcept;
 
     void meterBlock (const juce::AudioBuffer<double>& block, int direction);
     void updateAverageLevel (const juce::AudioBuffer<double>& block, int channel, int slot);

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Runs every test: the unit tests and the headless-host tests of the built VST3.
+# Runs every test: the unit tests under ThreadSanitizer, then the unit, real-time
+# and headless-host tests of the Release build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ctest --test-dir build-tsan --output-on-failure -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"

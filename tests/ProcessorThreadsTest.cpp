@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "ProcessorHarness.h"
+#include "core/Identifiers.h"
+
+#include <atomic>
+#include <thread>
+
+// One thread streams blocks the way a host's audio thread does (under the callback
+// lock, as the plug-in wrappers call processBlock) while this thread, the message
+// thread, does everything the editor, the preset bar and the host do meanwhile.
+// Run under ThreadSanitizer in CI; in a plain build it checks the output stays sound.
+TEST (ProcessorThreads, StreamingWhileTheMessageThreadChangesEverything)
+{
+    ProcessorHarness h (44100.0, 256);
+    auto& p = *h;
+
+    juce::MemoryBlock savedState;
+    p.getStateInformation (savedState);
+
+    std::atomic<bool> stop { false };
+    std::atomic<bool> finite { true };
+    std::atomic<int> blocksDone { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (h.hostChannels(), 256);
+        juce::MidiBuffer midi;
+        juce::Random random (5);
+
+        while (! stop.load())
+        {
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (ch, i, 0.8f * (random.nextFloat() * 2.0f - 1.0f));
+
+            {
+                const juce::ScopedLock sl (p.getCallbackLock());
+                p.processBlock (buffer, midi);
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    if (! std::isfinite (buffer.getSample (ch, i)))
+                        finite.store (false);
+
+            blocksDone.fetch_add (1);
+        }
+    });
+
+    const auto& parameters = p.getParameters();
+    for (int round = 0; round < 40; ++round)
+    {
+        for (int i = 0; i < parameters.size(); ++i)
+            parameters[i]->setValueNotifyingHost ((float) ((round * 7 + i * 3) % 11) / 10.0f);
+
+        h.set (oversamplingId, (float) (round % 2));
+        h.set (oversamplingTypeId, (float) (round % 3));
+
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        p.setExtraProperty (round, widthSettingId, extraNodeType);
+
+        if (round % 8 == 3)
+        {
+            // What the preset bar does when it loads a preset.
+            h.set (bypassId, 1.0f);
+            p.setStateInformation (savedState.getData(), (int) savedState.getSize());
+            for (const auto& id : p.parameterIds)
+                p.parameterChanged (id, p.getValueTreeState().getRawParameterValue (id)->load());
+            p.prepareToPlay (44100.0, 256);
+        }
+
+        p.timerCallback (8);
+        p.timerCallback (11);
+        EXPECT_TRUE (std::isfinite (p.getPeakLevel (0)));
+        EXPECT_TRUE (std::isfinite (p.takeAverageLevel (1, 0)));
+        EXPECT_TRUE (std::isfinite (p.subProcessor.getReductionDb (0)));
+
+        // Give the audio thread room to run between changes.
+        const int target = blocksDone.load() + 2;
+        for (int spin = 0; spin < 2000 && blocksDone.load() < target; ++spin)
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+    }
+
+    stop.store (true);
+    audio.join();
+
+    EXPECT_TRUE (finite.load());
+    EXPECT_GT (blocksDone.load(), 40);
+}

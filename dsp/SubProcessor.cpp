@@ -504,19 +504,19 @@ void SubProcessor::updateJitter()
         lastRatioRedrawMs = millisecondClock();
     }
 
-    if ((double) (juce::uint32) (millisecondClock() - lastDriftPeakARedrawMs) >= (1.0 + r3) * 16.0)
+    // The drift filters only take new coefficients; no signal passes through them.
+    const auto redrawDrift = [this] (MultiModeFilter& filter, juce::uint32& lastRedrawMs, double intervalMs, double gain, double quality)
     {
-        driftPeak800->setGain ((float) (1.0 + r4), (float) (1.0 + r4));
-        driftPeak800->setQuality ((float) (1.0 + r5), (float) (1.0 + r5));
-        lastDriftPeakARedrawMs = millisecondClock();
-    }
+        if ((double) (juce::uint32) (millisecondClock() - lastRedrawMs) < intervalMs)
+            return;
 
-    if ((double) (juce::uint32) (millisecondClock() - lastDriftPeakBRedrawMs) >= (1.0 + r6) * 7.0)
-    {
-        driftPeak2520->setGain ((float) (1.0 + r7), (float) (1.0 + r7));
-        driftPeak2520->setQuality ((float) (1.0 + r8), (float) (1.0 + r8));
-        lastDriftPeakBRedrawMs = millisecondClock();
-    }
+        filter.setGain ((float) gain, (float) gain);
+        filter.setQuality ((float) quality, (float) quality);
+        lastRedrawMs = millisecondClock();
+    };
+
+    redrawDrift (*driftPeak800, lastDriftPeakARedrawMs, (1.0 + r3) * 16.0, 1.0 + r4, 1.0 + r5);
+    redrawDrift (*driftPeak2520, lastDriftPeakBRedrawMs, (1.0 + r6) * 7.0, 1.0 + r7, 1.0 + r8);
 }
 
 void SubProcessor::delayByLatencyA (juce::AudioBuffer<double>& buffer)

@@ -644,6 +644,15 @@ void PluginProcessor::applyPendingMeterLevels()
     }
 }
 
+float PluginProcessor::gainReductionMeterValue (float reductionDb) noexcept
+{
+    if (! std::isfinite (reductionDb))
+        return 0.0f;
+
+    const float share = juce::jlimit (0.0f, 1.0f, juce::jmin (35.0f, juce::jmax (reductionDb, 0.0f)) / 35.0f);
+    return std::pow (share, 0.43f);
+}
+
 void PluginProcessor::updateLatency()
 {
     const int latency = oversamplingValue.load() == 0.0f ? 0 : (int) subProcessor.getLatency();
@@ -773,11 +782,7 @@ void PluginProcessor::timerCallback (int timerID)
 
         case 13:
             if (auto* gainReduction = parameters.getParameter (gainReductionId))
-            {
-                const float reductionDb = (float) subProcessor.getCombinedReductionDb();
-                const float share = juce::jlimit (0.0f, 1.0f, juce::jmin (35.0f, juce::jmax (reductionDb, 0.0f)) / 35.0f);
-                gainReduction->setValueNotifyingHost (std::pow (share, 0.43f));
-            }
+                gainReduction->setValueNotifyingHost (gainReductionMeterValue ((float) subProcessor.getCombinedReductionDb()));
             break;
 
         default:

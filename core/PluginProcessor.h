@@ -88,6 +88,9 @@ public:
     void resetMeters();
     void resetLevelHistories (const juce::dsp::ProcessSpec& spec);
 
+    // The host's gain-reduction meter (0..1) for a reduction in dB.
+    static float gainReductionMeterValue (float reductionDb) noexcept;
+
     //==============================================================================
     DspContext dspContext;
     juce::StringArray parameterIds;

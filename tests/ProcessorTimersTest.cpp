@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "ProcessorHarness.h"
+#include "core/Identifiers.h"
+
+TEST (ProcessorTimers, GainReductionMeterValueTable)
+{
+    struct Case { float db, value; };
+    for (const auto& c : { Case { -3.0f, 0.0f }, Case { 0.0f, 0.0f }, Case { 10.0f, 0.58351f },
+                           Case { 35.0f, 1.0f }, Case { 80.0f, 1.0f } })
+        EXPECT_NEAR (PluginProcessor::gainReductionMeterValue (c.db), c.value, 1.0e-5f) << c.db;
+
+    EXPECT_EQ (PluginProcessor::gainReductionMeterValue (std::numeric_limits<float>::quiet_NaN()), 0.0f);
+}
+
+TEST (ProcessorTimers, MeterTimersStartWithPreparationAndTheGainReductionTimerOnlyUnderAax)
+{
+    {
+        ProcessorHarness plain;
+        EXPECT_TRUE (plain->isTimerRunning (8));
+        EXPECT_TRUE (plain->isTimerRunning (11));
+        EXPECT_FALSE (plain->isTimerRunning (13));
+        EXPECT_FALSE (plain->isTimerRunning (0));
+    }
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_AAX);
+    ProcessorHarness aax;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    EXPECT_TRUE (aax->isTimerRunning (13));
+
+    // Timer 13 hands the host the current reduction: none yet.
+    aax->timerCallback (13);
+    EXPECT_FLOAT_EQ (aax->getValueTreeState().getParameter (gainReductionId)->getValue(), 0.0f);
+}
+
+TEST (ProcessorTimers, ChangesMarkThePresetOnlyWhileTimerZeroRuns)
+{
+    ProcessorHarness h;
+    h.set (ratioId, 4.0f);
+    h->timerCallback (0);
+    EXPECT_EQ (h->getExtraProperty (redDotSettingId, extraNodeType).toString(), juce::String ("Invalid Tree!!"));
+
+    h->startTimer (0, 1000);
+    h.set (ratioId, 5.0f);
+    EXPECT_TRUE (h->presetChangePending.load());
+    h->timerCallback (0);
+    EXPECT_EQ ((int) h->getExtraProperty (redDotSettingId, extraNodeType), 1);
+    EXPECT_FALSE (h->presetChangePending.load());
+    h->stopTimer (0);
+}
+
+TEST (ProcessorTimers, MeterTimerGlidesPeaksToTheFloor)
+{
+    ProcessorHarness h;
+    auto block = h.makeBuffer (512);
+    h.fillMain (block, 1000.0, 0.5);
+    h.process (block);
+    h->timerCallback (8);
+    const float peak = h->getPeakLevel (0);
+    EXPECT_NEAR (peak, 20.0f * std::log10 (0.5f), 0.1f);
+
+    // Silence: each tick advances 0.1 s of a 4 s glide from the peak to -60.
+    for (int tick = 0; tick < 10; ++tick)
+    {
+        auto silent = h.makeBuffer (512);
+        h.process (silent);
+        h->timerCallback (8);
+    }
+    EXPECT_NEAR (h->getPeakLevel (0), peak + (-60.0f - peak) * 10.0f * 0.1f / 4.0f, 0.2f);
+
+    for (int tick = 0; tick < 40; ++tick)
+        h->timerCallback (8);
+    EXPECT_FLOAT_EQ (h->getPeakLevel (0), -60.0f);
+}

@@ -5,6 +5,7 @@
 #include "dsp/SubProcessor.h"
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace
@@ -444,4 +445,21 @@ TEST (SubProcessor, OwnTwoTimesRouteRunsTheDetectorAtTheBaseRateOnDoubleBlocks)
     const int plain = blocksToFall (0.0f);
     const int raised = blocksToFall (1.0f);
     EXPECT_NEAR ((double) plain / raised, 2.0, 0.2) << plain << " vs " << raised;
+}
+
+TEST (SubProcessor, RateChangeFromAnotherThreadLandsWithTheNextBlock)
+{
+    SubRig rig;
+    rig.sub.setParameter (12, 0.0f);
+
+    // Off the message thread the new rate waits for the audio thread; the latency is known at once.
+    std::thread sender ([&rig] { rig.oversample (1.0f, 1.0f); });
+    sender.join();
+    EXPECT_GT (rig.sub.getLatency(), 0.0f);
+    EXPECT_DOUBLE_EQ (rig.sub.compressor->getFollower (0).sampleRate.load(), 44100.0);
+
+    rig.processSine (1000.0, 0.5);
+    EXPECT_DOUBLE_EQ (rig.sub.compressor->getFollower (0).sampleRate.load(), 88200.0);
+    EXPECT_DOUBLE_EQ (rig.sub.sidechainHighPass->sampleRate.load(), 88200.0);
+    EXPECT_GT (rig.sub.getReductionDb (0), 3.0) << "the block that applied it was compressed";
 }

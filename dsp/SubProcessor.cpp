@@ -237,7 +237,7 @@ void SubProcessor::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     // Working copies for the largest block at the highest factor, so no block allocates.
     const int channels = juce::jmax (2, numChannels);
-    const int samples = (int) spec.maximumBlockSize * 8;
+    const int samples = (int) (spec.maximumBlockSize * maximumBlockFactor);
     for (auto* b : { &detectorCopy, &bandCopyA, &bandCopyB })
         b->setSize (channels, samples);
 }
@@ -257,7 +257,14 @@ void SubProcessor::prepareShapers()
 
 void SubProcessor::prepareAtRate (const juce::dsp::ProcessSpec& rateSpec)
 {
-    compressor->prepare (rateSpec);
+    // The compressor sizes its look-ahead rings from block length plus look-ahead. Give it
+    // the one total that fits the longest block at the highest rate, so a rate change that
+    // the audio thread applies re-prepares it without allocating.
+    const auto lookahead = [] (double rate) { return (juce::uint32) (rate * (double) 0.002f); };
+    const auto highestRate = spec.sampleRate * maximumBlockFactor;
+    const auto ringBlock = spec.maximumBlockSize * maximumBlockFactor + lookahead (highestRate)
+                           - juce::jmin (lookahead (highestRate), lookahead (rateSpec.sampleRate));
+    compressor->prepare ({ rateSpec.sampleRate, juce::jmax (rateSpec.maximumBlockSize, ringBlock), rateSpec.numChannels });
     for (int i = 0; i < 2; ++i)
         compressor->getFollower (i).reset();
 

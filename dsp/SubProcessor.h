@@ -126,6 +126,9 @@ private:
 
     juce::dsp::AudioBlock<double> bandBlock (juce::AudioBuffer<double>& buffer, const juce::dsp::AudioBlock<double>& like) noexcept;
 
+    // The most by which the oversampled path lengthens a block (8x).
+    static constexpr juce::uint32 maximumBlockFactor = 8;
+
     OversamplingManager::Callback oversampledCompression;
 
     // A rate change asked for off the message thread, applied by the next block.

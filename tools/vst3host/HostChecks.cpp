@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <vector>
 
 namespace
 {
@@ -57,6 +58,104 @@ juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instan
             return parameter;
     return nullptr;
 }
+
+// Sets a parameter as a host's automation would, by its normalised value.
+bool setNormalised (juce::AudioPluginInstance& instance, const juce::String& name, float value)
+{
+    auto* parameter = parameterNamed (instance, name);
+    if (parameter != nullptr)
+        parameter->setValueNotifyingHost (value);
+    return parameter != nullptr;
+}
+
+// A sine on the main channels, the sidechain left silent; one phase across blocks.
+struct SineSource
+{
+    double frequency, sampleRate;
+    float amplitude;
+    int phase = 0;
+
+    void fill (juce::AudioBuffer<float>& buffer, int mainChannels)
+    {
+        buffer.clear();
+        for (int i = 0; i < buffer.getNumSamples(); ++i, ++phase)
+        {
+            const auto value = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * phase / sampleRate);
+            for (int ch = 0; ch < juce::jmin (mainChannels, buffer.getNumChannels()); ++ch)
+                buffer.setSample (ch, i, value);
+        }
+    }
+};
+
+// Runs blocks of a sine through an instance and keeps channel 0 of what went in and came out.
+struct Stream
+{
+    Stream (juce::AudioPluginInstance& p, SineSource s, int blockSize)
+        : instance (p), source (s), n (blockSize),
+          channels (juce::jmax (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels())),
+          mainChannels (p.getMainBusNumInputChannels())
+    {
+    }
+
+    void run (int blocks)
+    {
+        juce::AudioBuffer<float> buffer (channels, n);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            source.fill (buffer, mainChannels);
+            input.insert (input.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+            instance.processBlock (buffer, midi);
+            finite = finite && allFinite (buffer);
+            output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+        }
+    }
+
+    static double rms (const std::vector<float>& x, size_t from, size_t to)
+    {
+        double sum = 0.0;
+        for (size_t i = from; i < to; ++i)
+            sum += (double) x[i] * x[i];
+        return to > from ? std::sqrt (sum / (double) (to - from)) : 0.0;
+    }
+
+    // The largest difference between output[i] and input[i - delay] from sample `from` on.
+    double largestDifference (size_t from, int delay) const
+    {
+        double worst = 0.0;
+        for (size_t i = juce::jmax (from, (size_t) delay); i < output.size(); ++i)
+            worst = juce::jmax (worst, std::abs ((double) output[i] - input[i - (size_t) delay]));
+        return worst;
+    }
+
+    double largestStep (size_t from) const
+    {
+        double worst = 0.0;
+        for (size_t i = juce::jmax ((size_t) 1, from); i < output.size(); ++i)
+            worst = juce::jmax (worst, std::abs ((double) output[i] - output[i - 1]));
+        return worst;
+    }
+
+    juce::AudioPluginInstance& instance;
+    SineSource source;
+    const int n, channels, mainChannels;
+    std::vector<float> input, output;
+    bool finite = true;
+};
+
+// A latency change reaches the host from the plug-in's message thread, and the host takes
+// it on its own: run the host's message loop until it shows (or a second has passed).
+// Parameter changes reach the processor with the next block, so blocks run meanwhile.
+int latencyOnceSettled (juce::AudioPluginInstance& instance, Stream& stream, int expected)
+{
+    for (int i = 0; i < 200 && instance.getLatencySamples() != expected; ++i)
+    {
+        stream.run (1);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return instance.getLatencySamples();
+}
+
 } // namespace
 
 HostChecks::HostChecks (juce::File bundleToLoad) : bundle (std::move (bundleToLoad))
@@ -68,7 +167,7 @@ HostChecks::HostChecks (juce::File bundleToLoad) : bundle (std::move (bundleToLo
 
 juce::StringArray HostChecks::groupNames()
 {
-    return { "info", "buses", "params", "audio", "state", "presets" };
+    return { "info", "buses", "params", "audio", "state", "presets", "compress", "oversampling" };
 }
 
 bool HostChecks::run (const juce::String& group)
@@ -94,6 +193,8 @@ bool HostChecks::run (const juce::String& group)
     else if (group == "audio")  checkAudio();
     else if (group == "state")  checkState();
     else if (group == "presets") checkPresets();
+    else if (group == "compress") checkCompression();
+    else if (group == "oversampling") checkOversampling();
     else return false;
 
     return true;
@@ -327,4 +428,101 @@ void HostChecks::checkPresets()
     }
     setenv (documentsVariable, given.toRawUTF8(), 1);
     fresh.deleteRecursively();
+}
+
+void HostChecks::checkCompression()
+{
+    constexpr double rate = 44100.0;
+    constexpr int n = 512;
+    auto instance = createInstance (rate, n);
+    if (instance == nullptr)
+        return;
+
+    instance->enableAllBuses();
+    instance->prepareToPlay (rate, n);
+    expect (setNormalised (*instance, "Ratio", 1.0f) && setNormalised (*instance, "Mix", 0.0f)
+                && setNormalised (*instance, "OS SW", 0.0f),
+            "Ratio 40:1, fully processed, no oversampling");
+
+    // -6 dBFS keys the detector at three times the signal through its shelves (+4.6 dB at
+    // 1 kHz): a peak 22 dB above the -14 dB threshold, a rectified mean 18 dB above it. At
+    // 40:1 (51.8 on the processor's second table) that is a reduction of 17.4 to 22.3 dB.
+    Stream stream (*instance, { 1000.0, rate, 0.5f }, n);
+    stream.run (80);
+    const size_t half = stream.input.size() / 2, end = stream.input.size();
+    const double reductionDb = 20.0 * std::log10 (Stream::rms (stream.input, half, end) / Stream::rms (stream.output, half, end));
+    expect (stream.finite && reductionDb > 17.0 && reductionDb < 22.5, "a -6 dBFS sine at 40:1 is reduced by 17 to 22.5 dB",
+            juce::String (reductionDb, 2) + " dB");
+
+    expect (setNormalised (*instance, "Bypass", 1.0f), "Bypass on");
+    const size_t from = stream.output.size() + 2 * n; // the switch lands within a block
+    stream.run (8);
+    const double difference = stream.largestDifference (from, 0);
+    expect (difference == 0.0, "bypassed, the output is the input", juce::String (difference));
+
+    instance->releaseResources();
+}
+
+void HostChecks::checkOversampling()
+{
+    constexpr double rate = 44100.0;
+    constexpr int n = 256;
+    auto instance = createInstance (rate, n);
+    if (instance == nullptr)
+        return;
+
+    instance->enableAllBuses();
+    instance->prepareToPlay (rate, n);
+
+    constexpr double frequency = 100.0;
+    constexpr float amplitude = 0.25f;
+    setNormalised (*instance, "Mix", 0.0f);
+    Stream stream (*instance, { frequency, rate, amplitude }, n);
+
+    // "OS Type" 0..2 as 0, 0.5, 1.
+    setNormalised (*instance, "OS Type", 0.0f);
+    setNormalised (*instance, "OS SW", 1.0f);
+    expect (latencyOnceSettled (*instance, stream, 20) == 20, "with OS SW on (type 0) the host sees 20 samples of latency",
+            juce::String (instance->getLatencySamples()));
+    setNormalised (*instance, "OS SW", 0.0f);
+    expect (latencyOnceSettled (*instance, stream, 0) == 0, "and none with OS SW off", juce::String (instance->getLatencySamples()));
+
+    // Switching while blocks run. A switch re-prepares the compressor (its followers start
+    // again from 0) and may start a route's filters afresh, whose output then rises from
+    // silence after the route's latency: at worst the output drops from where it was to 0,
+    // a step of the sine's amplitude A plus its slope 2 pi f A / rate. A click from stale or
+    // uninitialised state would leave the signal's range; allow 20 % for the filters' ringing.
+    stream.run (20);
+
+    struct Setting { float on, type; };
+    const Setting settings[] = { { 1, 0 }, { 1, 0.5f }, { 1, 1 }, { 0, 1 }, { 1, 0 }, { 0, 0 }, { 1, 1 }, { 1, 0 }, { 0, 0.5f }, { 1, 0.5f } };
+    for (const auto& s : settings)
+    {
+        setNormalised (*instance, "OS Type", s.type);
+        setNormalised (*instance, "OS SW", s.on);
+        stream.run (12);
+    }
+
+    const double slope = juce::MathConstants<double>::twoPi * frequency * amplitude / rate;
+    const double bound = 1.2 * amplitude + slope;
+    double peak = 0.0;
+    for (const auto y : stream.output)
+        peak = juce::jmax (peak, (double) std::abs (y));
+    const double step = stream.largestStep (0);
+    expect (stream.finite, "switching OS SW and OS Type while blocks run keeps the output finite");
+    expect (step <= bound && peak <= 1.2 * amplitude,
+            "and click-free: no step above " + juce::String (bound, 4) + ", no peak above " + juce::String (1.2 * amplitude, 4),
+            "step " + juce::String (step, 4) + ", peak " + juce::String (peak, 4));
+
+    // The host's bypass keeps the latency: the dry signal arrives as late as the processed one.
+    setNormalised (*instance, "OS Type", 0.0f);
+    setNormalised (*instance, "OS SW", 1.0f);
+    stream.run (4);
+    setNormalised (*instance, "Bypass", 1.0f);
+    const size_t from = stream.output.size() + 2 * (size_t) n;
+    stream.run (8);
+    const double difference = stream.largestDifference (from, 20);
+    expect (difference == 0.0, "bypassed with OS SW on, the output is the input 20 samples late", juce::String (difference));
+
+    instance->releaseResources();
 }

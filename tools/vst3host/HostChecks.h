@@ -27,6 +27,8 @@ private:
     void checkAudio();
     void checkState();
     void checkPresets();
+    void checkCompression();
+    void checkOversampling();
 
     juce::File bundle;
     juce::AudioPluginFormatManager formats;

@@ -9,7 +9,6 @@ namespace
 {
 const juce::String invalidTree { "Invalid Tree!!" };
 
-bool isFinite (float x) noexcept { return std::isfinite (x); }
 } // namespace
 
 //==============================================================================
@@ -666,7 +665,7 @@ void PluginProcessor::parameterChanged (const juce::String& id, float value)
     if (isTimerRunning (0))
         presetChangePending.store (true);
 
-    if (! isFinite (value))
+    if (! std::isfinite (value))
         return;
 
     // Mirrors first: the audio thread reads them without a lock. The forwarding below

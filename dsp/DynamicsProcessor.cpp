@@ -30,11 +30,13 @@ void DynamicsProcessor::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     const auto ringChannels = (int) spec.numChannels;
     const auto ringLength = (int) spec.maximumBlockSize + lookaheadSamples;
-    audioRing.setSize (ringChannels, ringLength);
+    // Keeps the allocation of a larger earlier preparation: a re-preparation at a new
+    // oversampling factor runs on the audio thread.
+    audioRing.setSize (ringChannels, ringLength, false, false, true);
     audioRing.clear();
     // Unity, not silence: the delayed audio is silent for longer than the gains
     // are delayed, and the reduction reported for the first block stays 0.
-    gainRing.setSize (ringChannels, ringLength);
+    gainRing.setSize (ringChannels, ringLength, false, false, true);
     for (int ch = 0; ch < ringChannels; ++ch)
         juce::FloatVectorOperations::fill (gainRing.getWritePointer (ch), 1.0, ringLength);
     audioRingPosition = ringLength > 0 ? audioRingPosition % ringLength : 0;

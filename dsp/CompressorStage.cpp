@@ -28,17 +28,39 @@ void CompressorStage::updateParameters()
     detector.updateCoefficients();
 }
 
-void CompressorStage::measure (double detectorSample)
+double CompressorStage::follow (double detectorSample) noexcept
 {
     // A bad sample must not latch the detector; a level that overflowed restarts it.
-    double level = detector.process (std::isfinite (detectorSample) ? detectorSample : 0.0);
+    const double level = detector.process (std::isfinite (detectorSample) ? detectorSample : 0.0);
 
     if (! std::isfinite (level))
     {
         detector.state = 0.0f;
-        level = 0.0;
+        return 0.0;
     }
 
+    return level;
+}
+
+void CompressorStage::measure (double detectorSample)
+{
+    computeGainDb (follow (detectorSample));
+}
+
+void CompressorStage::measureBlock (const double* detectorSamples, size_t numSamples)
+{
+    if (numSamples == 0)
+        return;
+
+    double level = 0.0;
+    for (size_t i = 0; i < numSamples; ++i)
+        level = follow (detectorSamples[i]);
+
+    computeGainDb (level);
+}
+
+void CompressorStage::computeGainDb (double level) noexcept
+{
     const double levelDb = level > 0.0 ? juce::jmax (20.0 * std::log10 (level), -100.0) : -100.0;
     const auto d = (float) (levelDb - thresholdDb);
     const auto s = (float) (1.0 / ratio - 1.0);

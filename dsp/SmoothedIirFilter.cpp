@@ -109,22 +109,41 @@ void SmoothedIirFilter::processOrder (const double* input, double* output, size_
     std::copy (state.begin(), state.begin() + N, s.begin());
     const bool passInput = bypassed;
 
+    // The gliding values live in locals for the block: written through the smoothers they
+    // would be stored and reloaded around every output sample.
+    std::array<double, N + 1> bg {}, ag {}, bRate {}, aRate {}, bBound {}, aBound {};
+
+    if constexpr (glide)
+    {
+        for (size_t k = 0; k <= N; ++k)
+        {
+            bg[k] = smoother[k].getCurrentValue();
+            bRate[k] = smoother[k].getCoefficient();
+            bBound[k] = smoother[k].getLowerBound();
+        }
+
+        for (size_t j = 1; j <= N; ++j)
+        {
+            ag[j] = smoother[3 + j].getCurrentValue();
+            aRate[j] = smoother[3 + j].getCoefficient();
+            aBound[j] = smoother[3 + j].getLowerBound();
+        }
+    }
+    else
+    {
+        bg = b;
+        ag = a;
+    }
+
     for (size_t i = 0; i < numSamples; ++i)
     {
-        std::array<double, N + 1> bg, ag;
-
         if constexpr (glide)
         {
             for (size_t k = 0; k <= N; ++k)
-                bg[k] = smoother[k].getNextValue (b[k]);
+                bg[k] = MSmoother::step (bg[k], b[k], bRate[k], bBound[k]);
 
             for (size_t j = 1; j <= N; ++j)
-                ag[j] = smoother[3 + j].getNextValue (a[j]);
-        }
-        else
-        {
-            bg = b;
-            ag = a;
+                ag[j] = MSmoother::step (ag[j], a[j], aRate[j], aBound[j]);
         }
 
         const double x = input[i];
@@ -135,6 +154,15 @@ void SmoothedIirFilter::processOrder (const double* input, double* output, size_
 
         s[N - 1] = bg[N] * x - ag[N] * y;
         output[i] = passInput ? x : y;
+    }
+
+    if constexpr (glide)
+    {
+        for (size_t k = 0; k <= N; ++k)
+            smoother[k].setCurrentValue (bg[k]);
+
+        for (size_t j = 1; j <= N; ++j)
+            smoother[3 + j].setCurrentValue (ag[j]);
     }
 
     std::copy (s.begin(), s.end(), state.begin());

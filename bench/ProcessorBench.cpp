@@ -114,8 +114,9 @@ void ProcessBlock (benchmark::State& state)
     const int os = (int) state.range (1);
     const int block = (int) state.range (2);
 
+    // Past the start-up glide of the filters' coefficients: the steady state.
     Instance instance (rate, block, os);
-    for (int i = 0; i < (int) (0.5 * rate) / block; ++i)
+    for (int i = 0; i < (int) rate / block; ++i)
         instance.processNext();
 
     for (auto _ : state)

@@ -81,6 +81,15 @@ void SmoothedIirFilter::process (const double* input, double* output, size_t num
     for (size_t j = 1; j <= order; ++j)
         settled = settled && smoother[3 + j].getCurrentValue() == getTargetCoefficient (order + j);
 
+    // A settled filter whose numerator equals its denominator with an empty state gives
+    // back its input sample for sample and keeps the state empty: nothing to compute.
+    if (settled && order > 0 && isSettledIdentity())
+    {
+        if (input != output)
+            std::copy (input, input + numSamples, output);
+        return;
+    }
+
     switch (order)
     {
         case 1:  settled ? processOrder<1, false> (input, output, numSamples) : processOrder<1, true> (input, output, numSamples); break;
@@ -90,6 +99,18 @@ void SmoothedIirFilter::process (const double* input, double* output, size_t num
     }
 
     snapToZero();
+}
+
+bool SmoothedIirFilter::isSettledIdentity() const noexcept
+{
+    if (getTargetCoefficient (0) != 1.0)
+        return false;
+
+    for (size_t j = 1; j <= order; ++j)
+        if (getTargetCoefficient (j) != getTargetCoefficient (order + j) || state[j - 1] != 0.0)
+            return false;
+
+    return true;
 }
 
 template <size_t N, bool glide>

@@ -52,6 +52,8 @@ private:
     template <size_t N, bool glide>
     void processOrder (const double* input, double* output, size_t numSamples) noexcept;
 
+    bool isSettledIdentity() const noexcept;
+
     static size_t orderFor (size_t numCoefficients) noexcept  { return (numCoefficients - 1) / 2; }
 
     // Targets: b0 ... bN then a1 ... aN.

@@ -1,6 +1,7 @@
 #include "dsp/CompressorStage.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -52,11 +53,29 @@ void CompressorStage::measureBlock (const double* detectorSamples, size_t numSam
     if (numSamples == 0)
         return;
 
-    double level = 0.0;
-    for (size_t i = 0; i < numSamples; ++i)
-        level = follow (detectorSamples[i]);
+    // The detector's step with its settings and state in locals. A non-finite step
+    // already leaves the state at 0, so only the last level needs its check.
+    const bool rms = detector.mode.load (std::memory_order_relaxed) == LevelDetector::rmsMode;
+    const double attackCoefficient = detector.attackCoefficient.load (std::memory_order_relaxed);
+    const double releaseCoefficient = detector.releaseCoefficient.load (std::memory_order_relaxed);
+    float state = detector.state;
+    double y = 0.0;
 
-    computeGainDb (level);
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        const double x = std::isfinite (detectorSamples[i]) ? detectorSamples[i] : 0.0;
+        const double v = rms ? x * x : std::abs (x);
+        const double k = v > (double) state ? attackCoefficient : releaseCoefficient;
+        y = ((double) state - v) * k + v;
+
+        const float rounded = (float) y;
+        const float magnitude = std::abs (rounded);
+        state = (magnitude >= std::numeric_limits<float>::min() && magnitude <= std::numeric_limits<float>::max()) ? rounded : 0.0f;
+    }
+
+    detector.state = state;
+    const double level = rms ? std::sqrt (y) : y;
+    computeGainDb (std::isfinite (level) ? level : 0.0);
 }
 
 void CompressorStage::computeGainDb (double level) noexcept

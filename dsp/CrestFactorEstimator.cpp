@@ -1,6 +1,7 @@
 #include "dsp/CrestFactorEstimator.h"
 
 #include <cmath>
+#include <limits>
 
 void CrestFactorEstimator::prepare (double newSampleRate) noexcept
 {
@@ -44,6 +45,14 @@ bool CrestFactorEstimator::process (const double* samples, int numSamples) noexc
             releaseSum += releaseTerm;
         }
     }
+
+    // A long silence decays both squares into the subnormal range, where a thread without
+    // flush-to-zero would crawl: end them at 0, as flush-to-zero itself does.
+    constexpr double smallestNormal = std::numeric_limits<double>::min();
+    if (std::abs (peakSquared) < smallestNormal)
+        peakSquared = 0.0;
+    if (std::abs (meanSquare) < smallestNormal)
+        meanSquare = 0.0;
 
     if (! (std::isfinite (peakSquared) && std::isfinite (meanSquare)))
     {

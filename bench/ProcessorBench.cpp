@@ -3,6 +3,7 @@
 #include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -129,9 +130,15 @@ void ProcessBlock (benchmark::State& state)
     state.SetLabel (oversamplingLabel (os, rate));
 }
 
+// On a shared machine the least disturbed of several repetitions is the best estimate.
+double fastest (const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : *std::min_element (v.begin(), v.end());
+}
+
 void wholeChainGrid (benchmark::internal::Benchmark* b)
 {
-    b->ArgNames ({ "rate", "os", "block" });
+    b->ArgNames ({ "rate", "os", "block" })->ComputeStatistics ("min", fastest);
     for (const int rate : { 44100, 48000, 96000 })
         for (const int os : { -1, 0, 1, 2 })
             for (const int block : { 64, 512, 2048 })
@@ -171,7 +178,7 @@ void SilenceAfterNoise (benchmark::State& state)
 }
 
 BENCHMARK (SilenceAfterNoise)
-    ->ArgNames ({ "os", "silent_s" })
+    ->ArgNames ({ "os", "silent_s" })->ComputeStatistics ("min", fastest)
     ->Args ({ -1, 0 })->Args ({ -1, 200 })
     ->Args ({ 2, 0 })->Args ({ 2, 200 });
 
@@ -249,8 +256,8 @@ void StageOversampling (benchmark::State& state)
     state.SetLabel (oversamplingLabel (os, stageRate));
 }
 
-BENCHMARK (StageBands);
-BENCHMARK (StageDetectorChain);
-BENCHMARK (StageFollowerAndGain);
-BENCHMARK (StageOversampling)->ArgName ("os")->Arg (0)->Arg (1)->Arg (2);
+BENCHMARK (StageBands)->ComputeStatistics ("min", fastest);
+BENCHMARK (StageDetectorChain)->ComputeStatistics ("min", fastest);
+BENCHMARK (StageFollowerAndGain)->ComputeStatistics ("min", fastest);
+BENCHMARK (StageOversampling)->ComputeStatistics ("min", fastest)->ArgName ("os")->Arg (0)->Arg (1)->Arg (2);
 } // namespace

@@ -66,20 +66,11 @@ void SmoothedIirFilter::snapToZero() noexcept
 
 void SmoothedIirFilter::process (const double* input, double* output, size_t numSamples) noexcept
 {
-    const auto count = numCoefficients.load (std::memory_order_acquire);
-
-    if (order != juce::jmin (maximumOrder, orderFor (count)))
-        reset();
+    matchOrder();
 
     // Once every used coefficient has snapped onto its target the glide is an identity,
     // so the plain recurrence gives the same samples for less work.
-    bool settled = true;
-
-    for (size_t k = 0; k <= order; ++k)
-        settled = settled && smoother[k].getCurrentValue() == getTargetCoefficient (k);
-
-    for (size_t j = 1; j <= order; ++j)
-        settled = settled && smoother[3 + j].getCurrentValue() == getTargetCoefficient (order + j);
+    const bool settled = isSettled();
 
     // A settled filter whose numerator equals its denominator with an empty state gives
     // back its input sample for sample and keeps the state empty: nothing to compute.
@@ -99,6 +90,67 @@ void SmoothedIirFilter::process (const double* input, double* output, size_t num
     }
 
     snapToZero();
+}
+
+void SmoothedIirFilter::matchOrder() noexcept
+{
+    if (order != juce::jmin (maximumOrder, orderFor (numCoefficients.load (std::memory_order_acquire))))
+        reset();
+}
+
+bool SmoothedIirFilter::isSettled() const noexcept
+{
+    bool settled = true;
+
+    for (size_t k = 0; k <= order; ++k)
+        settled = settled && smoother[k].getCurrentValue() == getTargetCoefficient (k);
+
+    for (size_t j = 1; j <= order; ++j)
+        settled = settled && smoother[3 + j].getCurrentValue() == getTargetCoefficient (order + j);
+
+    return settled;
+}
+
+bool SmoothedIirFilter::processSettledPair (SmoothedIirFilter& left, SmoothedIirFilter& right,
+                                            double* leftData, double* rightData, size_t numSamples) noexcept
+{
+    for (auto* f : { &left, &right })
+    {
+        f->matchOrder();
+
+        if (f->order != 2 || f->bypassed || ! f->isSettled() || f->isSettledIdentity())
+            return false;
+    }
+
+    const auto coefficient = [] (const SmoothedIirFilter& f, size_t k) { return f.coefficients[k].load (std::memory_order_relaxed); };
+    const double lb0 = coefficient (left, 0), lb1 = coefficient (left, 1), lb2 = coefficient (left, 2);
+    const double la1 = coefficient (left, 3), la2 = coefficient (left, 4);
+    const double rb0 = coefficient (right, 0), rb1 = coefficient (right, 1), rb2 = coefficient (right, 2);
+    const double ra1 = coefficient (right, 3), ra2 = coefficient (right, 4);
+    double l0 = left.state[0], l1 = left.state[1], r0 = right.state[0], r1 = right.state[1];
+
+    // The two recurrences are independent: interleaved, each waits less on its own.
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        const double xl = leftData[i];
+        const double xr = rightData[i];
+        const double yl = lb0 * xl + l0;
+        const double yr = rb0 * xr + r0;
+        l0 = lb1 * xl - la1 * yl + l1;
+        r0 = rb1 * xr - ra1 * yr + r1;
+        l1 = lb2 * xl - la2 * yl;
+        r1 = rb2 * xr - ra2 * yr;
+        leftData[i] = yl;
+        rightData[i] = yr;
+    }
+
+    left.state[0] = l0;
+    left.state[1] = l1;
+    right.state[0] = r0;
+    right.state[1] = r1;
+    left.snapToZero();
+    right.snapToZero();
+    return true;
 }
 
 bool SmoothedIirFilter::isSettledIdentity() const noexcept

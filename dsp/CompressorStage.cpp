@@ -48,22 +48,23 @@ void CompressorStage::measure (double detectorSample)
     computeGainDb (follow (detectorSample));
 }
 
-void CompressorStage::measureBlock (const double* detectorSamples, size_t numSamples)
+namespace
 {
-    if (numSamples == 0)
-        return;
-
-    // The detector's step with its settings and state in locals. A non-finite step
-    // already leaves the state at 0, so only the last level needs its check.
-    const bool rms = detector.mode.load (std::memory_order_relaxed) == LevelDetector::rmsMode;
-    const double attackCoefficient = detector.attackCoefficient.load (std::memory_order_relaxed);
-    const double releaseCoefficient = detector.releaseCoefficient.load (std::memory_order_relaxed);
-    float state = detector.state;
-    double y = 0.0;
-
-    for (size_t i = 0; i < numSamples; ++i)
+// The detector's step with its settings and state in locals. A non-finite step already
+// leaves the state at 0, so only the last level needs its check.
+struct FollowerRun
+{
+    explicit FollowerRun (const LevelDetector& d) noexcept
+        : rms (d.mode.load (std::memory_order_relaxed) == LevelDetector::rmsMode),
+          attackCoefficient (d.attackCoefficient.load (std::memory_order_relaxed)),
+          releaseCoefficient (d.releaseCoefficient.load (std::memory_order_relaxed)),
+          state (d.state)
     {
-        const double x = std::isfinite (detectorSamples[i]) ? detectorSamples[i] : 0.0;
+    }
+
+    void step (double sample) noexcept
+    {
+        const double x = std::isfinite (sample) ? sample : 0.0;
         const double v = rms ? x * x : std::abs (x);
         const double k = v > (double) state ? attackCoefficient : releaseCoefficient;
         y = ((double) state - v) * k + v;
@@ -73,9 +74,50 @@ void CompressorStage::measureBlock (const double* detectorSamples, size_t numSam
         state = (magnitude >= std::numeric_limits<float>::min() && magnitude <= std::numeric_limits<float>::max()) ? rounded : 0.0f;
     }
 
-    detector.state = state;
-    const double level = rms ? std::sqrt (y) : y;
-    computeGainDb (std::isfinite (level) ? level : 0.0);
+    double level() const noexcept
+    {
+        const double l = rms ? std::sqrt (y) : y;
+        return std::isfinite (l) ? l : 0.0;
+    }
+
+    const bool rms;
+    const double attackCoefficient, releaseCoefficient;
+    float state;
+    double y = 0.0;
+};
+} // namespace
+
+void CompressorStage::measureBlock (const double* detectorSamples, size_t numSamples)
+{
+    if (numSamples == 0)
+        return;
+
+    FollowerRun run (detector);
+    for (size_t i = 0; i < numSamples; ++i)
+        run.step (detectorSamples[i]);
+
+    detector.state = run.state;
+    computeGainDb (run.level());
+}
+
+void CompressorStage::measureBlockPair (CompressorStage& first, CompressorStage& second,
+                                        const double* firstSamples, const double* secondSamples, size_t numSamples)
+{
+    if (numSamples == 0)
+        return;
+
+    // Two independent recurrences in one loop: each waits less on its own.
+    FollowerRun a (first.detector), b (second.detector);
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        a.step (firstSamples[i]);
+        b.step (secondSamples[i]);
+    }
+
+    first.detector.state = a.state;
+    second.detector.state = b.state;
+    first.computeGainDb (a.level());
+    second.computeGainDb (b.level());
 }
 
 void CompressorStage::computeGainDb (double level) noexcept

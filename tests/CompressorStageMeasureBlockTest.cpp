@@ -45,3 +45,35 @@ TEST (CompressorStageMeasureBlock, EqualsMeasuringEachSample)
         EXPECT_TRUE (curveEngaged) << setting.mode;
     }
 }
+
+// Two stages measured as a pair end exactly where each measured alone does.
+TEST (CompressorStageMeasureBlock, PairEqualsEachAlone)
+{
+    CompressorStage alone[2], paired[2];
+    for (auto* s : { &alone[0], &alone[1], &paired[0], &paired[1] })
+    {
+        s->thresholdDb = -18.0;
+        s->ratio = 3.0;
+        s->kneeDb = 2.0;
+        s->prepare ({ 44100.0, 256, 1 });
+    }
+
+    std::vector<double> left (512), right (512);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = 0.7 * std::sin (0.02 * (double) i);
+        right[i] = (i < 200 ? 0.9 : 0.01) * std::cos (0.05 * (double) i);
+    }
+    right[77] = std::numeric_limits<double>::quiet_NaN();
+
+    alone[0].measureBlock (left.data(), left.size());
+    alone[1].measureBlock (right.data(), right.size());
+    CompressorStage::measureBlockPair (paired[0], paired[1], left.data(), right.data(), left.size());
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_EQ (paired[ch].gainDb, alone[ch].gainDb);
+        EXPECT_EQ (paired[ch].detector.state, alone[ch].detector.state);
+    }
+    EXPECT_LT (alone[0].gainDb, 0.0f);
+}

@@ -109,7 +109,7 @@ TEST_P (ProcessorBadAudio, TheBlockAfterANonFiniteOneIsFiniteAndAlive)
 }
 
 INSTANTIATE_TEST_SUITE_P (Chain, ProcessorBadAudio, ::testing::ValuesIn (badCases()),
-                          [] (const auto& info) { return nameOf (info.param); });
+                          [] (const auto& testCase) { return nameOf (testCase.param); });
 
 //==============================================================================
 // Buffers a host may send that carry no audio to process: they change nothing, so a

@@ -200,7 +200,7 @@ TEST_P (SteadyStateAllocation, ProcessBlockNeitherAllocatesNorFrees)
 }
 
 INSTANTIATE_TEST_SUITE_P (Chain, SteadyStateAllocation, ::testing::ValuesIn (allCases()),
-                          [] (const auto& info) { return nameOf (info.param); });
+                          [] (const auto& testCase) { return nameOf (testCase.param); });
 
 //==============================================================================
 // Automation as the host's audio thread delivers it: every parameter moves between
@@ -264,7 +264,7 @@ TEST_P (AutomatedAllocation, EveryParameterChangingBetweenBlocksNeitherAllocates
 INSTANTIATE_TEST_SUITE_P (Chain, AutomatedAllocation,
                           ::testing::Values (std::pair { false, false }, std::pair { false, true },
                                              std::pair { true, false }, std::pair { true, true }),
-                          [] (const auto& info)
+                          [] (const auto& testCase)
                           {
-                              return std::string (info.param.first ? "Float" : "Double") + (info.param.second ? "Stereo" : "Mono");
+                              return std::string (testCase.param.first ? "Float" : "Double") + (testCase.param.second ? "Stereo" : "Mono");
                           });

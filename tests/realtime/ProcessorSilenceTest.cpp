@@ -135,7 +135,7 @@ TEST_P (ProcessorSilence, LongSilenceAfterNoiseHasNoSubnormalOutputOrState)
 }
 
 INSTANTIATE_TEST_SUITE_P (Chain, ProcessorSilence, ::testing::Values (-1, 0, 2),
-                          [] (const auto& info) { return info.param < 0 ? std::string ("OsOff") : "OsType" + std::to_string (info.param); });
+                          [] (const auto& testCase) { return testCase.param < 0 ? std::string ("OsOff") : "OsType" + std::to_string (testCase.param); });
 
 // The same through the compressor part alone, called without flush-to-zero as a host
 // thread may be: the states must not rely on the processor's denormal guard.

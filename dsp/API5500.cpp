@@ -33,7 +33,7 @@ void API5500<SampleType>::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = (SampleType) spec.sampleRate;
     rampStepsPerSample = (int) std::max (1.0, spec.sampleRate * 0.00001);
 
-    for (auto* state : { &s1, &s2, &s3, &s4 })
+    for (auto* state : { &s1, &s2 })
         state->assign (spec.numChannels, SampleType (0));
 
     updateCoefficients();
@@ -42,7 +42,7 @@ void API5500<SampleType>::prepare (const juce::dsp::ProcessSpec& spec)
 template <typename SampleType>
 void API5500<SampleType>::reset() noexcept
 {
-    for (auto* state : { &s1, &s2, &s3, &s4 })
+    for (auto* state : { &s1, &s2 })
         std::fill (state->begin(), state->end(), SampleType (0));
 }
 
@@ -79,13 +79,8 @@ SampleType API5500<SampleType>::processSample (int channel, SampleType x) noexce
     const SampleType lp = u2 + s2[ch];
     s2[ch] = u2 + lp;
 
-    // The second stage runs on the high-pass output and only updates its states.
-    const SampleType hp2 = (hp - (g + k) * s3[ch] - s4[ch]) * h;
-    const SampleType u3 = g * hp2;
-    const SampleType bp2 = u3 + s3[ch];
-    s3[ch] = u3 + bp2;
-    const SampleType u4 = g * bp2;
-    s4[ch] = u4 + (u4 + s4[ch]);
+    // A second stage on the high-pass output would only update states that nothing
+    // reads, so it is not run.
 
     const SampleType gain = useRamp.load (std::memory_order_relaxed) ? gainRamp.getCurrentValue()
                                                                      : staticGain.load (std::memory_order_relaxed);
@@ -108,13 +103,75 @@ template <typename SampleType>
 void API5500<SampleType>::processBlock (juce::AudioBuffer<SampleType>& buffer) noexcept
 {
     const int channels = std::min (buffer.getNumChannels(), (int) s1.size());
+    const int numSamples = buffer.getNumSamples();
+
+    if (! enabled || useRamp.load (std::memory_order_relaxed))
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            auto* data = buffer.getWritePointer (c);
+
+            for (int i = 0; i < numSamples; ++i)
+                data[i] = processSample (c, data[i]);
+        }
+
+        snapStates();
+        return;
+    }
+
+    // The stepped gain: the ramp only advances, so it is stepped apart from the filter,
+    // which then runs on locals with the gain and the response read once.
+    if (channels > 0 && numSamples > 0)
+    {
+        const SampleType target = rampTarget.load (std::memory_order_relaxed);
+        if (target != appliedRampTarget)
+        {
+            gainRamp.setTargetValue (target);
+            appliedRampTarget = target;
+        }
+
+        if (gainRamp.isSmoothing())
+            for (int step = 0; step < channels * numSamples; ++step)
+                gainRamp.skip (rampStepsPerSample);
+    }
+
+    const SampleType gain = staticGain.load (std::memory_order_relaxed);
+    const SampleType cg = g, ck = k, ch = h, q = quality, dg = dryGain;
+    const SampleType bellDivisor = gain >= 0 ? q : SampleType (3) * q;
+    const int response = responseType;
 
     for (int c = 0; c < channels; ++c)
     {
         auto* data = buffer.getWritePointer (c);
+        const auto index = (size_t) c;
+        SampleType a1 = s1[index], a2 = s2[index];
 
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            data[i] = processSample (c, data[i]);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const SampleType x = data[i];
+            const SampleType hp = (x - (cg + ck) * a1 - a2) * ch;
+            const SampleType u1 = cg * hp;
+            const SampleType bp = u1 + a1;
+            a1 = u1 + bp;
+            const SampleType u2 = cg * bp;
+            const SampleType lp = u2 + a2;
+            a2 = u2 + lp;
+
+            const SampleType dry = x * dg;
+
+            switch (response)
+            {
+                case lowPass:   data[i] = gain * lp; break;
+                case highPass:  data[i] = gain * hp; break;
+                case lowBoost:  data[i] = gain * lp / q + dry; break;
+                case highBoost: data[i] = gain * hp / q + dry; break;
+                case bandPass:  data[i] = gain * bp; break;
+                default:        data[i] = dry + gain * bp / bellDivisor; break;
+            }
+        }
+
+        s1[index] = a1;
+        s2[index] = a2;
     }
 
     snapStates();
@@ -126,7 +183,7 @@ void API5500<SampleType>::snapStates() noexcept
     constexpr auto bound = (SampleType) 1.0e-8f;
 
     // Tiny states would turn denormal; non-finite ones would never recover.
-    for (auto* state : { &s1, &s2, &s3, &s4 })
+    for (auto* state : { &s1, &s2 })
         for (auto& v : *state)
             if (! std::isfinite (v) || std::abs (v) <= bound)
                 v = 0;

@@ -59,7 +59,7 @@ private:
     void snapStates() noexcept;
 
     SampleType g = 0, h = 0, k = 0;
-    std::vector<SampleType> s1, s2, s3, s4;
+    std::vector<SampleType> s1, s2;
     SampleType sampleRate = 44100;
 
     std::atomic<SampleType> staticGain { 1 };

@@ -40,9 +40,34 @@ void AdaptiveEnvelopeFollower::adaptTimes (const double* samples, int numSamples
     if (! (attack || release) || samples == nullptr || numSamples <= 0)
         return;
 
-    if (! crestEstimator.process (samples, numSamples))
-        return;
+    if (crestEstimator.process (samples, numSamples))
+        applyCrestEstimate (attack, release);
+}
 
+void AdaptiveEnvelopeFollower::adaptTimesPair (AdaptiveEnvelopeFollower& first, AdaptiveEnvelopeFollower& second,
+                                               const double* firstSamples, const double* secondSamples, int numSamples) noexcept
+{
+    const bool firstAttack = first.adaptAttack, firstRelease = first.adaptRelease;
+    const bool secondAttack = second.adaptAttack, secondRelease = second.adaptRelease;
+
+    if (! (firstAttack || firstRelease) || ! (secondAttack || secondRelease)
+        || firstSamples == nullptr || secondSamples == nullptr || numSamples <= 0)
+    {
+        first.adaptTimes (firstSamples, numSamples);
+        second.adaptTimes (secondSamples, numSamples);
+        return;
+    }
+
+    const auto [firstValid, secondValid] = CrestFactorEstimator::processPair (first.crestEstimator, second.crestEstimator,
+                                                                              firstSamples, secondSamples, numSamples);
+    if (firstValid)
+        first.applyCrestEstimate (firstAttack, firstRelease);
+    if (secondValid)
+        second.applyCrestEstimate (secondAttack, secondRelease);
+}
+
+void AdaptiveEnvelopeFollower::applyCrestEstimate (bool attack, bool release) noexcept
+{
     attackSmoother.process (crestEstimator.meanAttackTerm);
     releaseSmoother.process (crestEstimator.meanReleaseTerm);
 

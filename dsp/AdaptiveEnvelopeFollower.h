@@ -56,6 +56,10 @@ public:
     // non-finite sample (the times stay as they are).
     void adaptTimes (const double* samples, int numSamples) noexcept;
 
+    // adaptTimes for two followers (a stereo pair) at once.
+    static void adaptTimesPair (AdaptiveEnvelopeFollower& first, AdaptiveEnvelopeFollower& second,
+                                const double* firstSamples, const double* secondSamples, int numSamples) noexcept;
+
     // Levels of magnitude at most 1e-8 become 0; owners call it at the end of each block.
     void snapToZero() noexcept;
 
@@ -87,5 +91,7 @@ public:
     std::atomic<int> mode { peakMode };
 
 private:
+    void applyCrestEstimate (bool attack, bool release) noexcept;
+
     JUCE_DECLARE_NON_COPYABLE (AdaptiveEnvelopeFollower)
 };

@@ -1,6 +1,7 @@
 #include "dsp/CompressorStage.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -28,17 +29,99 @@ void CompressorStage::updateParameters()
     detector.updateCoefficients();
 }
 
-void CompressorStage::measure (double detectorSample)
+double CompressorStage::follow (double detectorSample) noexcept
 {
     // A bad sample must not latch the detector; a level that overflowed restarts it.
-    double level = detector.process (std::isfinite (detectorSample) ? detectorSample : 0.0);
+    const double level = detector.process (std::isfinite (detectorSample) ? detectorSample : 0.0);
 
     if (! std::isfinite (level))
     {
         detector.state = 0.0f;
-        level = 0.0;
+        return 0.0;
     }
 
+    return level;
+}
+
+void CompressorStage::measure (double detectorSample)
+{
+    computeGainDb (follow (detectorSample));
+}
+
+namespace
+{
+// The detector's step with its settings and state in locals. A non-finite step already
+// leaves the state at 0, so only the last level needs its check.
+struct FollowerRun
+{
+    explicit FollowerRun (const LevelDetector& d) noexcept
+        : rms (d.mode.load (std::memory_order_relaxed) == LevelDetector::rmsMode),
+          attackCoefficient (d.attackCoefficient.load (std::memory_order_relaxed)),
+          releaseCoefficient (d.releaseCoefficient.load (std::memory_order_relaxed)),
+          state (d.state)
+    {
+    }
+
+    void step (double sample) noexcept
+    {
+        const double x = std::isfinite (sample) ? sample : 0.0;
+        const double v = rms ? x * x : std::abs (x);
+        const double k = v > (double) state ? attackCoefficient : releaseCoefficient;
+        y = ((double) state - v) * k + v;
+
+        const float rounded = (float) y;
+        const float magnitude = std::abs (rounded);
+        state = (magnitude >= std::numeric_limits<float>::min() && magnitude <= std::numeric_limits<float>::max()) ? rounded : 0.0f;
+    }
+
+    double level() const noexcept
+    {
+        const double l = rms ? std::sqrt (y) : y;
+        return std::isfinite (l) ? l : 0.0;
+    }
+
+    const bool rms;
+    const double attackCoefficient, releaseCoefficient;
+    float state;
+    double y = 0.0;
+};
+} // namespace
+
+void CompressorStage::measureBlock (const double* detectorSamples, size_t numSamples)
+{
+    if (numSamples == 0)
+        return;
+
+    FollowerRun run (detector);
+    for (size_t i = 0; i < numSamples; ++i)
+        run.step (detectorSamples[i]);
+
+    detector.state = run.state;
+    computeGainDb (run.level());
+}
+
+void CompressorStage::measureBlockPair (CompressorStage& first, CompressorStage& second,
+                                        const double* firstSamples, const double* secondSamples, size_t numSamples)
+{
+    if (numSamples == 0)
+        return;
+
+    // Two independent recurrences in one loop: each waits less on its own.
+    FollowerRun a (first.detector), b (second.detector);
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        a.step (firstSamples[i]);
+        b.step (secondSamples[i]);
+    }
+
+    first.detector.state = a.state;
+    second.detector.state = b.state;
+    first.computeGainDb (a.level());
+    second.computeGainDb (b.level());
+}
+
+void CompressorStage::computeGainDb (double level) noexcept
+{
     const double levelDb = level > 0.0 ? juce::jmax (20.0 * std::log10 (level), -100.0) : -100.0;
     const auto d = (float) (levelDb - thresholdDb);
     const auto s = (float) (1.0 / ratio - 1.0);

@@ -22,6 +22,13 @@ public:
     // One detector step that only updates gainDb.
     void measure (double detectorSample);
 
+    // As measure for each sample in turn, but the curve runs once, for the last level:
+    // the same gainDb for owners that read it only after the block.
+    void measureBlock (const double* detectorSamples, size_t numSamples);
+    // measureBlock for two stages (a stereo pair) at once.
+    static void measureBlockPair (CompressorStage& first, CompressorStage& second,
+                                  const double* firstSamples, const double* secondSamples, size_t numSamples);
+
     // 0 compressor curve, 1 expander curve, 2 steep expander curve.
     int mode = 0;
     double thresholdDb = 0.0;
@@ -33,4 +40,8 @@ public:
     float gainDb = 0.0f;
     double sampleRate = 44100.0;
     LevelDetector detector;
+
+private:
+    double follow (double detectorSample) noexcept;
+    void computeGainDb (double level) noexcept;
 };

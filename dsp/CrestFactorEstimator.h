@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 // Measures the crest factor of a block (a peak-hold and a mean of x squared, both 0.2 s
 // one-poles) and turns it into mean attack and release terms: the higher the crest
 // factor, the shorter both terms.
@@ -17,6 +19,11 @@ public:
     // non-finite sample: such a block says nothing about the crest factor.
     bool process (const double* samples, int numSamples) noexcept;
 
+    // process for two estimators (a stereo pair) at once; the results of each.
+    static std::pair<bool, bool> processPair (CrestFactorEstimator& first, CrestFactorEstimator& second,
+                                              const double* firstSamples, const double* secondSamples,
+                                              int numSamples) noexcept;
+
     double attackTerm = 0.0;         // of the latest sample
     double releaseTerm = 0.14;
     double meanAttackTerm = 0.0;     // of the latest block
@@ -29,4 +36,7 @@ public:
     double attackReference = 0.001;  // seconds
     double releaseReference = 1.0;   // seconds
     double crestSquared = 0.0;       // of the latest sample
+
+private:
+    struct Run;
 };

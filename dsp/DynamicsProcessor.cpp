@@ -30,11 +30,13 @@ void DynamicsProcessor::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     const auto ringChannels = (int) spec.numChannels;
     const auto ringLength = (int) spec.maximumBlockSize + lookaheadSamples;
-    audioRing.setSize (ringChannels, ringLength);
+    // Keeps the allocation of a larger earlier preparation: a re-preparation at a new
+    // oversampling factor runs on the audio thread.
+    audioRing.setSize (ringChannels, ringLength, false, false, true);
     audioRing.clear();
     // Unity, not silence: the delayed audio is silent for longer than the gains
     // are delayed, and the reduction reported for the first block stays 0.
-    gainRing.setSize (ringChannels, ringLength);
+    gainRing.setSize (ringChannels, ringLength, false, false, true);
     for (int ch = 0; ch < ringChannels; ++ch)
         juce::FloatVectorOperations::fill (gainRing.getWritePointer (ch), 1.0, ringLength);
     audioRingPosition = ringLength > 0 ? audioRingPosition % ringLength : 0;
@@ -111,14 +113,23 @@ double DynamicsProcessor::levelOf (int channel, double detectorSample)
     return 0.0;
 }
 
-double DynamicsProcessor::curveDb (double levelDb, double level) const noexcept
+DynamicsProcessor::GainSettings DynamicsProcessor::loadGainSettings() const noexcept
 {
     constexpr auto relaxed = std::memory_order_relaxed;
-    const int form = kneeForm.load (relaxed);
-    const int family = curveFamily.load (relaxed);
-    const double threshold = thresholdDb.load (relaxed);
-    const double width = kneeWidthDb.load (relaxed);
-    const double r = ratio.load (relaxed);
+    return { kneeForm.load (relaxed), curveFamily.load (relaxed),
+             thresholdDb.load (relaxed), kneeWidthDb.load (relaxed), ratio.load (relaxed),
+             (float) inverseRatio.load (relaxed),
+             thresholdLinear.load (relaxed), inverseThresholdLinear.load (relaxed), quietLevel.load (relaxed),
+             maxReductionDb.load (relaxed), clampGain.load (relaxed), clampGainDb.load (relaxed) };
+}
+
+double DynamicsProcessor::curveDb (double levelDb, double level, const GainSettings& settings) const noexcept
+{
+    const int form = settings.form;
+    const int family = settings.family;
+    const double threshold = settings.threshold;
+    const double width = settings.width;
+    const double r = settings.ratio;
 
     if (family != 0 && family != 1)
         return 0.0;
@@ -153,10 +164,10 @@ double DynamicsProcessor::curveDb (double levelDb, double level) const noexcept
         return 0.0;
 
     const double halfWidth = width / 2.0;
-    const auto inverse = (float) inverseRatio.load (relaxed);
+    const auto inverse = settings.inverseRatio;
     const float exponent = family == 0 ? inverse - 1.0f : 1.0f - inverse;
-    const double linearThreshold = thresholdLinear.load (relaxed);
-    const double inverseThreshold = inverseThresholdLinear.load (relaxed);
+    const double linearThreshold = settings.thresholdLinear;
+    const double inverseThreshold = settings.inverseThresholdLinear;
     double gain = 1.0;
 
     if (r > 1.0 && width > 0.0 && threshold - halfWidth < levelDb && levelDb < threshold + halfWidth)
@@ -191,9 +202,14 @@ double DynamicsProcessor::curveDb (double levelDb, double level) const noexcept
 
 double DynamicsProcessor::computeGain (int channel, double detectorSample)
 {
+    return gainFor (channel, detectorSample, loadGainSettings());
+}
+
+inline double DynamicsProcessor::gainFor (int channel, double detectorSample, const GainSettings& settings) noexcept
+{
     const double level = levelOf (channel, detectorSample);
 
-    if (level <= quietLevel.load (std::memory_order_relaxed))
+    if (level <= settings.quietLevel)
     {
         lastGain = 1.0f;
         lastGainDb = 0.0;
@@ -205,12 +221,12 @@ double DynamicsProcessor::computeGain (int channel, double detectorSample)
 
     // The curve's change in dB stands for the dB value of its linear gain, so the
     // clamp needs no round trip through the linear domain.
-    const double changeDb = curveDb (levelDb, level);
+    const double changeDb = curveDb (levelDb, level, settings);
 
-    if (-maxReductionDb.load (std::memory_order_relaxed) > changeDb)
+    if (-settings.maxReductionDb > changeDb)
     {
-        lastGain = clampGain.load (std::memory_order_relaxed);
-        lastGainDb = clampGainDb.load (std::memory_order_relaxed);
+        lastGain = settings.clampGain;
+        lastGainDb = settings.clampGainDb;
         clampFlag = 1;
     }
     else
@@ -247,6 +263,7 @@ std::pair<double, double> DynamicsProcessor::processChannels (MainAt mainAt, Det
 
     double sums[2] {};
     double blockMaximum = 0.0;
+    const auto settings = loadGainSettings();
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -254,7 +271,7 @@ std::pair<double, double> DynamicsProcessor::processChannels (MainAt mainAt, Det
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            const double gain = computeGain (ch, detectorAt (ch)[i]);
+            const double gain = gainFor (ch, detectorAt (ch)[i], settings);
             blockMaximum = juce::jmax (blockMaximum, std::abs (lastGainDb));
             mainAt (ch)[i] *= gain;
 
@@ -281,6 +298,7 @@ std::pair<double, double> DynamicsProcessor::processChannelsWithLookahead (MainA
 
     double sums[2] {};
     double blockMaximum = 0.0;
+    const auto settings = loadGainSettings();
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -288,7 +306,7 @@ std::pair<double, double> DynamicsProcessor::processChannelsWithLookahead (MainA
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            double gain = computeGain (ch, detectorAt (ch)[i]);
+            double gain = gainFor (ch, detectorAt (ch)[i], settings);
             blockMaximum = juce::jmax (blockMaximum, std::abs (lastGainDb));
             double sample = mainAt (ch)[i];
 

@@ -14,8 +14,9 @@
 // maximum-reduction clamp, and multiplies the main signal by that gain.
 //
 // The owner writes the public settings and then calls updateParameters, from any
-// thread: settings and derived values are atomic and read once per gain, so a
-// change lands between two samples (the followers' times likewise).
+// thread: settings and derived values are atomic; process reads them once per block
+// and computeGain once per call, so a change lands between two of those (the
+// followers' times between two samples).
 class DynamicsProcessor
 {
 public:
@@ -68,8 +69,21 @@ private:
     template <typename MainAt, typename DetectorAt>
     std::pair<double, double> processChannelsWithLookahead (MainAt mainAt, DetectorAt detectorAt, int numChannels, int numSamples);
 
+    // The settings one gain reads, taken once per block rather than once per sample.
+    struct GainSettings
+    {
+        int form, family;
+        double threshold, width, ratio;
+        float inverseRatio;
+        double thresholdLinear, inverseThresholdLinear, quietLevel, maxReductionDb;
+        float clampGain;
+        double clampGainDb;
+    };
+
+    GainSettings loadGainSettings() const noexcept;
+    double gainFor (int channel, double detectorSample, const GainSettings& settings) noexcept;
     double levelOf (int channel, double detectorSample);
-    double curveDb (double levelDb, double level) const noexcept;
+    double curveDb (double levelDb, double level, const GainSettings& settings) const noexcept;
     void updateMeter (double blockMaximum);
     void snapFollowers();
 

@@ -23,18 +23,23 @@ public:
 
     double getNextValue (double target) noexcept
     {
-        currentValue = (target - currentValue) * coefficient + currentValue;
-
-        if (std::abs (target - currentValue) < lowerBound)
-            currentValue = target;
-
+        currentValue = step (currentValue, target, coefficient, lowerBound);
         return currentValue;
+    }
+
+    // The step on values held elsewhere (a caller keeping them in registers over a block).
+    static double step (double current, double target, double coefficient, double lowerBound) noexcept
+    {
+        current = (target - current) * coefficient + current;
+        return std::abs (target - current) < lowerBound ? target : current;
     }
 
     void setCurrentValue (double value) noexcept     { currentValue = value; }
     double getCurrentValue() const noexcept          { return currentValue; }
     double getCoefficient() const noexcept           { return coefficient; }
     double getTime() const noexcept                  { return time; }
+    // Closer than this to the target, a step lands on the target.
+    double getLowerBound() const noexcept            { return lowerBound; }
 
 private:
     double deriveCoefficient() noexcept;

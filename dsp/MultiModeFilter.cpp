@@ -134,6 +134,10 @@ void MultiModeFilter::process (const juce::dsp::AudioBlock<double>& block) noexc
 
 void MultiModeFilter::processChannels (double* const* channels, size_t numBlockChannels, size_t numSamples) noexcept
 {
+    if (numBlockChannels >= 2 && channels[0] != channels[1]
+        && SmoothedIirFilter::processSettledPair (channelFilter[0], channelFilter[1], channels[0], channels[1], numSamples))
+        return;
+
     for (size_t i = 0; i < juce::jmin ((size_t) 2, numBlockChannels); ++i)
     {
         auto& filter = channelFilter[i];

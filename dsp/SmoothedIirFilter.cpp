@@ -66,20 +66,20 @@ void SmoothedIirFilter::snapToZero() noexcept
 
 void SmoothedIirFilter::process (const double* input, double* output, size_t numSamples) noexcept
 {
-    const auto count = numCoefficients.load (std::memory_order_acquire);
-
-    if (order != juce::jmin (maximumOrder, orderFor (count)))
-        reset();
+    matchOrder();
 
     // Once every used coefficient has snapped onto its target the glide is an identity,
     // so the plain recurrence gives the same samples for less work.
-    bool settled = true;
+    const bool settled = isSettled();
 
-    for (size_t k = 0; k <= order; ++k)
-        settled = settled && smoother[k].getCurrentValue() == getTargetCoefficient (k);
-
-    for (size_t j = 1; j <= order; ++j)
-        settled = settled && smoother[3 + j].getCurrentValue() == getTargetCoefficient (order + j);
+    // A settled filter whose numerator equals its denominator with an empty state gives
+    // back its input sample for sample and keeps the state empty: nothing to compute.
+    if (settled && order > 0 && isSettledIdentity())
+    {
+        if (input != output)
+            std::copy (input, input + numSamples, output);
+        return;
+    }
 
     switch (order)
     {
@@ -90,6 +90,79 @@ void SmoothedIirFilter::process (const double* input, double* output, size_t num
     }
 
     snapToZero();
+}
+
+void SmoothedIirFilter::matchOrder() noexcept
+{
+    if (order != juce::jmin (maximumOrder, orderFor (numCoefficients.load (std::memory_order_acquire))))
+        reset();
+}
+
+bool SmoothedIirFilter::isSettled() const noexcept
+{
+    bool settled = true;
+
+    for (size_t k = 0; k <= order; ++k)
+        settled = settled && smoother[k].getCurrentValue() == getTargetCoefficient (k);
+
+    for (size_t j = 1; j <= order; ++j)
+        settled = settled && smoother[3 + j].getCurrentValue() == getTargetCoefficient (order + j);
+
+    return settled;
+}
+
+bool SmoothedIirFilter::processSettledPair (SmoothedIirFilter& left, SmoothedIirFilter& right,
+                                            double* leftData, double* rightData, size_t numSamples) noexcept
+{
+    for (auto* f : { &left, &right })
+    {
+        f->matchOrder();
+
+        if (f->order != 2 || f->bypassed || ! f->isSettled() || f->isSettledIdentity())
+            return false;
+    }
+
+    const auto coefficient = [] (const SmoothedIirFilter& f, size_t k) { return f.coefficients[k].load (std::memory_order_relaxed); };
+    const double lb0 = coefficient (left, 0), lb1 = coefficient (left, 1), lb2 = coefficient (left, 2);
+    const double la1 = coefficient (left, 3), la2 = coefficient (left, 4);
+    const double rb0 = coefficient (right, 0), rb1 = coefficient (right, 1), rb2 = coefficient (right, 2);
+    const double ra1 = coefficient (right, 3), ra2 = coefficient (right, 4);
+    double l0 = left.state[0], l1 = left.state[1], r0 = right.state[0], r1 = right.state[1];
+
+    // The two recurrences are independent: interleaved, each waits less on its own.
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        const double xl = leftData[i];
+        const double xr = rightData[i];
+        const double yl = lb0 * xl + l0;
+        const double yr = rb0 * xr + r0;
+        l0 = lb1 * xl - la1 * yl + l1;
+        r0 = rb1 * xr - ra1 * yr + r1;
+        l1 = lb2 * xl - la2 * yl;
+        r1 = rb2 * xr - ra2 * yr;
+        leftData[i] = yl;
+        rightData[i] = yr;
+    }
+
+    left.state[0] = l0;
+    left.state[1] = l1;
+    right.state[0] = r0;
+    right.state[1] = r1;
+    left.snapToZero();
+    right.snapToZero();
+    return true;
+}
+
+bool SmoothedIirFilter::isSettledIdentity() const noexcept
+{
+    if (getTargetCoefficient (0) != 1.0)
+        return false;
+
+    for (size_t j = 1; j <= order; ++j)
+        if (getTargetCoefficient (j) != getTargetCoefficient (order + j) || state[j - 1] != 0.0)
+            return false;
+
+    return true;
 }
 
 template <size_t N, bool glide>
@@ -109,22 +182,41 @@ void SmoothedIirFilter::processOrder (const double* input, double* output, size_
     std::copy (state.begin(), state.begin() + N, s.begin());
     const bool passInput = bypassed;
 
+    // The gliding values live in locals for the block: written through the smoothers they
+    // would be stored and reloaded around every output sample.
+    std::array<double, N + 1> bg {}, ag {}, bRate {}, aRate {}, bBound {}, aBound {};
+
+    if constexpr (glide)
+    {
+        for (size_t k = 0; k <= N; ++k)
+        {
+            bg[k] = smoother[k].getCurrentValue();
+            bRate[k] = smoother[k].getCoefficient();
+            bBound[k] = smoother[k].getLowerBound();
+        }
+
+        for (size_t j = 1; j <= N; ++j)
+        {
+            ag[j] = smoother[3 + j].getCurrentValue();
+            aRate[j] = smoother[3 + j].getCoefficient();
+            aBound[j] = smoother[3 + j].getLowerBound();
+        }
+    }
+    else
+    {
+        bg = b;
+        ag = a;
+    }
+
     for (size_t i = 0; i < numSamples; ++i)
     {
-        std::array<double, N + 1> bg, ag;
-
         if constexpr (glide)
         {
             for (size_t k = 0; k <= N; ++k)
-                bg[k] = smoother[k].getNextValue (b[k]);
+                bg[k] = MSmoother::step (bg[k], b[k], bRate[k], bBound[k]);
 
             for (size_t j = 1; j <= N; ++j)
-                ag[j] = smoother[3 + j].getNextValue (a[j]);
-        }
-        else
-        {
-            bg = b;
-            ag = a;
+                ag[j] = MSmoother::step (ag[j], a[j], aRate[j], aBound[j]);
         }
 
         const double x = input[i];
@@ -135,6 +227,15 @@ void SmoothedIirFilter::processOrder (const double* input, double* output, size_
 
         s[N - 1] = bg[N] * x - ag[N] * y;
         output[i] = passInput ? x : y;
+    }
+
+    if constexpr (glide)
+    {
+        for (size_t k = 0; k <= N; ++k)
+            smoother[k].setCurrentValue (bg[k]);
+
+        for (size_t j = 1; j <= N; ++j)
+            smoother[3 + j].setCurrentValue (ag[j]);
     }
 
     std::copy (s.begin(), s.end(), state.begin());

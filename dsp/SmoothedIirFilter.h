@@ -33,6 +33,11 @@ public:
     // Filters one channel; input and output may be the same array.
     void process (const double* input, double* output, size_t numSamples) noexcept;
 
+    // Both channels of a stereo pair at once, when both are settled second-order filters
+    // that do something; returns false, having filtered nothing, otherwise.
+    static bool processSettledPair (SmoothedIirFilter& left, SmoothedIirFilter& right,
+                                    double* leftData, double* rightData, size_t numSamples) noexcept;
+
     // Sets the order from the number of targets and every state value to the given value.
     void reset (double value = 0.0) noexcept;
 
@@ -51,6 +56,10 @@ public:
 private:
     template <size_t N, bool glide>
     void processOrder (const double* input, double* output, size_t numSamples) noexcept;
+
+    void matchOrder() noexcept;
+    bool isSettled() const noexcept;
+    bool isSettledIdentity() const noexcept;
 
     static size_t orderFor (size_t numCoefficients) noexcept  { return (numCoefficients - 1) / 2; }
 

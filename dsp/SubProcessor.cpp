@@ -204,6 +204,10 @@ void SubProcessor::prepare (const juce::dsp::ProcessSpec& newSpec)
     numChannels = (int) spec.numChannels;
 
     prepareShapers();
+
+    // Sized once for the highest factor, so that a factor change applied by the audio
+    // thread re-prepares the compressor without allocating.
+    compressor->prepare ({ spec.sampleRate * 8.0, spec.maximumBlockSize * 8, spec.numChannels });
     prepareAtRate (spec);
 
     shaperPairA.prepare (spec, 0.0f);
@@ -450,10 +454,11 @@ void SubProcessor::applyCompression (juce::dsp::AudioBlock<double>& main, juce::
     const int n = (int) main.getNumSamples();
 
     // The crest factor that steers the times comes from the main signal, the level from the detector.
-    if (main.getNumChannels() > 0)
-        compressor->getFollower (0).adaptTimes (main.getChannelPointer (0), n);
     if (numChannels > 1 && main.getNumChannels() > 1)
-        compressor->getFollower (1).adaptTimes (main.getChannelPointer (1), n);
+        AdaptiveEnvelopeFollower::adaptTimesPair (compressor->getFollower (0), compressor->getFollower (1),
+                                                  main.getChannelPointer (0), main.getChannelPointer (1), n);
+    else if (main.getNumChannels() > 0)
+        compressor->getFollower (0).adaptTimes (main.getChannelPointer (0), n);
 
     const juce::dsp::AudioBlock<const double> detectorIn (detector);
     const auto [m0, m1] = lookaheadSwitch.load() == 0.0f ? compressor->process (main, detectorIn)

@@ -197,9 +197,11 @@ void Z71::processSlice (juce::dsp::AudioBlock<double> main, juce::dsp::AudioBloc
 
         // Only the stages' final gain changes and detector states matter here.
         const auto stages = juce::jmin (channels, stage.size());
-        for (size_t i = 0; i < numSamples; ++i)
+        if (stages == 2)
+            CompressorStage::measureBlockPair (stage[0], stage[1], band.getChannelPointer (0), band.getChannelPointer (1), numSamples);
+        else
             for (size_t ch = 0; ch < stages; ++ch)
-                stage[ch].measure (band.getSample ((int) ch, (int) i));
+                stage[ch].measureBlock (band.getChannelPointer (ch), numSamples);
 
         if (parameter[listen].load (std::memory_order_relaxed) != 0.0f)
             for (size_t ch = 0; ch < juce::jmin (channels, main.getNumChannels()); ++ch)

@@ -1,0 +1,263 @@
+#include <benchmark/benchmark.h>
+
+#include "core/Identifiers.h"
+#include "core/PluginProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+// The whole chain as a host runs it, reported as "core%": seconds of CPU per second
+// of real-time stereo audio, times 100. Oversampling arguments: -1 off, then "OS Type"
+// 0 (own 2x), 1 (framework 2x), 2 (framework 8x up to 48 kHz, 4x at 88.2 and 96 kHz).
+namespace
+{
+constexpr int sourceSeconds = 2;
+
+// Seeded stereo noise in bursts: loud stretches push the compressor into reduction,
+// quiet ones let it release.
+juce::AudioBuffer<double> burstNoise (int channels, int samples, double rate)
+{
+    juce::Random random (2024);
+    juce::AudioBuffer<double> buffer (channels, samples);
+    const int burst = (int) (0.15 * rate);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+        {
+            const double amplitude = (i / burst) % 2 == 0 ? 0.9 : 0.03;
+            buffer.setSample (ch, i, amplitude * (2.0 * random.nextDouble() - 1.0));
+        }
+    return buffer;
+}
+
+void addCoreCounter (benchmark::State& state, double audioSecondsPerIteration)
+{
+    state.counters["core%"] = benchmark::Counter (audioSecondsPerIteration / 100.0,
+                                                  benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+std::string oversamplingLabel (int os, double rate)
+{
+    if (os < 0)  return "OS off";
+    if (os == 0) return "own 2x";
+    if (os == 1) return "framework 2x";
+    return "framework " + std::string (rate <= 48000.0 ? "8x" : "4x");
+}
+
+// A stereo instance with a stereo sidechain, fed from a looped burst-noise source.
+struct Instance
+{
+    Instance (double rate, int block, int os)
+        : processor (std::make_unique<PluginProcessor>()), blockSize (block)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::stereo());
+        layout.inputBuses.add (juce::AudioChannelSet::stereo());
+        layout.outputBuses.add (juce::AudioChannelSet::stereo());
+        processor->setBusesLayout (layout);
+
+        auto& sub = processor->subProcessor;
+        sub.jitterRandom.setSeed (11);
+        sub.textureBell.setRandomSeed (12);
+        sub.textureHighPass.setRandomSeed (13);
+        sub.millisecondClock = [this] { return clockMs; };
+
+        processor->setRateAndBufferSizeDetails (rate, block);
+        processor->prepareToPlay (rate, block);
+
+        set (oversamplingId, os < 0 ? 0.0f : 1.0f);
+        set (oversamplingTypeId, (float) juce::jmax (0, os));
+        set (ratioId, 4.0f);
+
+        source = burstNoise (4, sourceSeconds * (int) rate, rate);
+        work.setSize (4, block);
+    }
+
+    void set (const juce::String& id, float value)
+    {
+        auto* parameter = processor->getValueTreeState().getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    void processNext (const juce::AudioBuffer<double>* from = nullptr)
+    {
+        if (from == nullptr)
+        {
+            if (position + blockSize > source.getNumSamples())
+                position = 0;
+            for (int ch = 0; ch < 4; ++ch)
+                work.copyFrom (ch, 0, source, ch, position, blockSize);
+            position += blockSize;
+        }
+        else
+        {
+            work.makeCopyOf (*from, true);
+        }
+
+        const juce::ScopedLock sl (processor->getCallbackLock());
+        processor->processBlock (work, midi);
+        clockMs += (juce::uint32) std::ceil (1000.0 * blockSize / processor->getSampleRate());
+    }
+
+    std::unique_ptr<PluginProcessor> processor;
+    int blockSize;
+    juce::AudioBuffer<double> source, work;
+    juce::MidiBuffer midi;
+    int position = 0;
+    juce::uint32 clockMs = 1000;
+};
+
+//==============================================================================
+void ProcessBlock (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    const int os = (int) state.range (1);
+    const int block = (int) state.range (2);
+
+    // Past the start-up glide of the filters' coefficients: the steady state.
+    Instance instance (rate, block, os);
+    for (int i = 0; i < (int) rate / block; ++i)
+        instance.processNext();
+
+    for (auto _ : state)
+    {
+        instance.processNext();
+        benchmark::ClobberMemory();
+    }
+
+    addCoreCounter (state, block / rate);
+    state.SetLabel (oversamplingLabel (os, rate));
+}
+
+// On a shared machine the least disturbed of several repetitions is the best estimate.
+double fastest (const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : *std::min_element (v.begin(), v.end());
+}
+
+void wholeChainGrid (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "rate", "os", "block" })->ComputeStatistics ("min", fastest);
+    for (const int rate : { 44100, 48000, 96000 })
+        for (const int os : { -1, 0, 1, 2 })
+            for (const int block : { 64, 512, 2048 })
+                b->Args ({ rate, os, block });
+}
+
+BENCHMARK (ProcessBlock)->Apply (wholeChainGrid);
+
+//==============================================================================
+// Blocks of silence after one second of loud noise and a long silence: the cost per
+// block must not rise once everything has decayed (no subnormal arithmetic).
+void SilenceAfterNoise (benchmark::State& state)
+{
+    constexpr double rate = 44100.0;
+    constexpr int block = 512;
+    const int os = (int) state.range (0);
+    const int silentSeconds = (int) state.range (1);
+
+    Instance instance (rate, block, os);
+    for (int i = 0; i < (int) rate / block; ++i)
+        instance.processNext();
+
+    juce::AudioBuffer<double> silence (4, block);
+    silence.clear();
+    silence.setNotClear(); // a host's zeros, not a buffer flagged as cleared
+    for (int i = 0; i < (int) (silentSeconds * rate) / block; ++i)
+        instance.processNext (&silence);
+
+    for (auto _ : state)
+    {
+        instance.processNext (&silence);
+        benchmark::ClobberMemory();
+    }
+
+    addCoreCounter (state, block / rate);
+    state.SetLabel (oversamplingLabel (os, rate) + ", after " + std::to_string (silentSeconds) + " s of silence");
+}
+
+BENCHMARK (SilenceAfterNoise)
+    ->ArgNames ({ "os", "silent_s" })->ComputeStatistics ("min", fastest)
+    ->Args ({ -1, 0 })->Args ({ -1, 200 })
+    ->Args ({ 2, 0 })->Args ({ 2, 200 });
+
+//==============================================================================
+// Stage by stage at 48 kHz, 512-sample stereo blocks, on the processor's own configured
+// objects (oversampling off unless measured).
+constexpr double stageRate = 48000.0;
+constexpr int stageBlock = 512;
+
+template <typename Stage>
+void runStage (benchmark::State& state, Instance& instance, Stage&& stage)
+{
+    juce::AudioBuffer<double> main (2, stageBlock), detector (2, stageBlock);
+    int position = 0;
+
+    for (auto _ : state)
+    {
+        if (position + stageBlock > instance.source.getNumSamples())
+            position = 0;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            main.copyFrom (ch, 0, instance.source, ch, position, stageBlock);
+            detector.copyFrom (ch, 0, instance.source, ch, position, stageBlock);
+        }
+        position += stageBlock;
+
+        stage (main, detector);
+        benchmark::ClobberMemory();
+    }
+
+    addCoreCounter (state, stageBlock / stageRate);
+}
+
+void StageBands (benchmark::State& state)
+{
+    Instance instance (stageRate, stageBlock, -1);
+    auto& p = *instance.processor;
+    runStage (state, instance, [&p] (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& detector)
+    {
+        p.eqBand2.process (main, detector);
+        p.eqBand1.process (main, detector);
+    });
+}
+
+void StageDetectorChain (benchmark::State& state)
+{
+    Instance instance (stageRate, stageBlock, -1);
+    auto& sub = instance.processor->subProcessor;
+    runStage (state, instance, [&sub] (juce::AudioBuffer<double>&, juce::AudioBuffer<double>& detector)
+    {
+        sub.processDetector (detector);
+    });
+}
+
+void StageFollowerAndGain (benchmark::State& state)
+{
+    Instance instance (stageRate, stageBlock, -1);
+    auto& compressor = *instance.processor->subProcessor.compressor;
+    runStage (state, instance, [&compressor] (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& detector)
+    {
+        benchmark::DoNotOptimize (compressor.process (main, detector));
+    });
+}
+
+void StageOversampling (benchmark::State& state)
+{
+    const int os = (int) state.range (0);
+    Instance instance (stageRate, stageBlock, os);
+    auto& manager = *instance.processor->subProcessor.oversampling;
+    const OversamplingManager::Callback nothing = [] (juce::dsp::AudioBlock<double>&, juce::dsp::AudioBlock<double>&) {};
+    runStage (state, instance, [&manager, &nothing] (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& detector)
+    {
+        manager.process (main, detector, nothing);
+    });
+    state.SetLabel (oversamplingLabel (os, stageRate));
+}
+
+BENCHMARK (StageBands)->ComputeStatistics ("min", fastest);
+BENCHMARK (StageDetectorChain)->ComputeStatistics ("min", fastest);
+BENCHMARK (StageFollowerAndGain)->ComputeStatistics ("min", fastest);
+BENCHMARK (StageOversampling)->ComputeStatistics ("min", fastest)->ArgName ("os")->Arg (0)->Arg (1)->Arg (2);
+} // namespace

@@ -1,0 +1,41 @@
+#include "realtime/AllocationCounter.h"
+
+namespace
+{
+// Constant-initialised, so reading it inside operator new never runs a constructor.
+thread_local bool measuring = false;
+} // namespace
+
+std::atomic<long> AllocationCounter::allocationCount { 0 };
+std::atomic<long> AllocationCounter::freeCount { 0 };
+
+AllocationCounter::AllocationCounter() noexcept
+{
+    allocationCount.store (0);
+    freeCount.store (0);
+    measuring = true;
+}
+
+AllocationCounter::~AllocationCounter()
+{
+    stop();
+}
+
+void AllocationCounter::stop() noexcept
+{
+    if (open)
+        measuring = false;
+    open = false;
+}
+
+void AllocationCounter::noteAllocation() noexcept
+{
+    if (measuring)
+        allocationCount.fetch_add (1);
+}
+
+void AllocationCounter::noteFree() noexcept
+{
+    if (measuring)
+        freeCount.fetch_add (1);
+}

@@ -205,9 +205,6 @@ void SubProcessor::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     prepareShapers();
 
-    // Sized once for the highest factor, so that a factor change applied by the audio
-    // thread re-prepares the compressor without allocating.
-    compressor->prepare ({ spec.sampleRate * 8.0, spec.maximumBlockSize * 8, spec.numChannels });
     prepareAtRate (spec);
 
     shaperPairA.prepare (spec, 0.0f);

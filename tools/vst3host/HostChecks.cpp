@@ -208,6 +208,17 @@ std::unique_ptr<juce::AudioPluginInstance> HostChecks::createInstance (double sa
     return instance;
 }
 
+std::unique_ptr<juce::AudioPluginInstance> HostChecks::createPreparedInstance (double sampleRate, int blockSize)
+{
+    auto instance = createInstance (sampleRate, blockSize);
+    if (instance != nullptr)
+    {
+        instance->enableAllBuses();
+        instance->prepareToPlay (sampleRate, blockSize);
+    }
+    return instance;
+}
+
 void HostChecks::expect (bool condition, const juce::String& what, const juce::String& detail)
 {
     if (condition)
@@ -312,12 +323,9 @@ void HostChecks::checkAudio()
 {
     constexpr double rate = 44100.0;
     constexpr int maxBlock = 4096;
-    auto instance = createInstance (rate, maxBlock);
+    auto instance = createPreparedInstance (rate, maxBlock);
     if (instance == nullptr)
         return;
-
-    instance->enableAllBuses();
-    instance->prepareToPlay (rate, maxBlock);
 
     const int channels = juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
     juce::MidiBuffer midi;
@@ -434,12 +442,9 @@ void HostChecks::checkCompression()
 {
     constexpr double rate = 44100.0;
     constexpr int n = 512;
-    auto instance = createInstance (rate, n);
+    auto instance = createPreparedInstance (rate, n);
     if (instance == nullptr)
         return;
-
-    instance->enableAllBuses();
-    instance->prepareToPlay (rate, n);
     expect (setNormalised (*instance, "Ratio", 1.0f) && setNormalised (*instance, "Mix", 0.0f)
                 && setNormalised (*instance, "OS SW", 0.0f),
             "Ratio 40:1, fully processed, no oversampling");
@@ -467,12 +472,9 @@ void HostChecks::checkOversampling()
 {
     constexpr double rate = 44100.0;
     constexpr int n = 256;
-    auto instance = createInstance (rate, n);
+    auto instance = createPreparedInstance (rate, n);
     if (instance == nullptr)
         return;
-
-    instance->enableAllBuses();
-    instance->prepareToPlay (rate, n);
 
     constexpr double frequency = 100.0;
     constexpr float amplitude = 0.25f;

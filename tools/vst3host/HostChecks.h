@@ -18,6 +18,8 @@ public:
 
 private:
     std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate = 44100.0, int blockSize = 512);
+    // Created, every bus enabled, prepared: ready to stream.
+    std::unique_ptr<juce::AudioPluginInstance> createPreparedInstance (double sampleRate, int blockSize);
 
     void expect (bool condition, const juce::String& what, const juce::String& detail = {});
 

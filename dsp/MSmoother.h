@@ -18,7 +18,7 @@ public:
     // the coefficient is re-derived and returned.
     double setTime (double t);
 
-    // Stores the spec (it does not enter any computation) and derives the coefficient.
+    // Stores the ProcessSpec (it does not enter any computation) and derives the coefficient.
     void prepare (const juce::dsp::ProcessSpec& newSpec);
 
     double getNextValue (double target) noexcept

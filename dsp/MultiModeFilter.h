@@ -26,7 +26,7 @@ public:
 
     explicit MultiModeFilter (int type);
 
-    // Stores the spec, restarts both channels' glide from the pass-through filter,
+    // Stores the ProcessSpec, restarts both channels' glide from the pass-through filter,
     // computes the coefficients for the type and clears the states.
     void prepare (const juce::dsp::ProcessSpec& spec);
 

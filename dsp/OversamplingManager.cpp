@@ -30,13 +30,11 @@ void OversamplingManager::buildOversamplers (size_t numChannels)
 {
     for (size_t k = 0; k < (size_t) numStages; ++k)
     {
-        for (auto* set : { &mainOversampler, &detectorOversampler })
-        {
-            (*set)[k] = std::make_unique<Oversampler> (numChannels, k,
-                                                       Oversampler::filterHalfBandFIREquiripple,
-                                                       true, false);
-            (*set)[k]->reset();
-        }
+        mainOversampler[k] = std::make_unique<Oversampler> (numChannels, k,
+                                                            Oversampler::filterHalfBandFIREquiripple,
+                                                            true, false);
+        mainOversampler[k]->reset();
+        detectorUpsampler[k] = std::make_unique<HalfBandUpsampler> (numChannels, k);
     }
 }
 
@@ -109,7 +107,7 @@ void OversamplingManager::prepare (const juce::dsp::ProcessSpec& newSpec)
     for (size_t k = 0; k < (size_t) numStages; ++k)
     {
         mainOversampler[k]->initProcessing (spec.maximumBlockSize);
-        detectorOversampler[k]->initProcessing (spec.maximumBlockSize);
+        detectorUpsampler[k]->prepare (spec.maximumBlockSize);
     }
 
     lastRoute = -1;
@@ -123,7 +121,7 @@ void OversamplingManager::reset() noexcept
     for (size_t k = 0; k < (size_t) numStages; ++k)
     {
         mainOversampler[k]->reset();
-        detectorOversampler[k]->reset();
+        detectorUpsampler[k]->reset();
     }
 
     fir.reset();
@@ -148,7 +146,7 @@ void OversamplingManager::selectRoute (int route, int stage) noexcept
     else
     {
         mainOversampler[(size_t) stage]->reset();
-        detectorOversampler[(size_t) stage]->reset();
+        detectorUpsampler[(size_t) stage]->reset();
     }
 
     lastRoute = route;
@@ -212,10 +210,10 @@ void OversamplingManager::processSlice (int route, int stage,
     }
 
     auto& mainStage = *mainOversampler[(size_t) stage];
-    auto& detectorStage = *detectorOversampler[(size_t) stage];
+    auto& detectorStage = *detectorUpsampler[(size_t) stage];
 
     auto mainRaised = mainStage.processSamplesUp (main).getSubsetChannelBlock (0, main.getNumChannels());
-    auto detectorRaised = detectorStage.processSamplesUp (detector).getSubsetChannelBlock (0, detector.getNumChannels());
+    auto detectorRaised = detectorStage.process (detector);
 
     // The half-band filters hold a non-finite sample for their whole length: start them afresh.
     bool nonFinite = containsNonFinite (main) || containsNonFinite (detector);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/FirOversampler.h"
+#include "dsp/HalfBandUpsampler.h"
 #include "dsp/SmoothedDelayLine.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -76,7 +77,8 @@ private:
     std::atomic<int> latency { 0 };
 
     std::array<std::unique_ptr<Oversampler>, numStages> mainOversampler;
-    std::array<std::unique_ptr<Oversampler>, numStages> detectorOversampler;
+    // The detector is only raised, never brought back: the faster twin of the framework's up path.
+    std::array<std::unique_ptr<HalfBandUpsampler>, numStages> detectorUpsampler;
     // The sample-and-hold up-sampler keeps no state, so one serves both signals.
     FirOversampler fir;
     juce::AudioBuffer<double> mainUp;

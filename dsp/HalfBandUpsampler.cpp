@@ -38,6 +38,14 @@ void HalfBandUpsampler::prepare (size_t maximumInputSamples)
     reset();
 }
 
+std::vector<size_t> HalfBandUpsampler::getOrders() const
+{
+    std::vector<size_t> orders;
+    for (const auto& stage : stages)
+        orders.push_back (2 * stage.half);
+    return orders;
+}
+
 void HalfBandUpsampler::reset() noexcept
 {
     for (auto& stage : stages)

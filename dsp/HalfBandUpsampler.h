@@ -19,6 +19,9 @@ public:
     void reset() noexcept;
 
     size_t getFactor() const noexcept { return (size_t) 1 << stages.size(); }
+    size_t getNumChannels() const noexcept { return channels; }
+    // The filter order of each stage, first stage first.
+    std::vector<size_t> getOrders() const;
 
     // The raised block stays valid until the next call; it has the input's channels.
     juce::dsp::AudioBlock<double> process (const juce::dsp::AudioBlock<const double>& input) noexcept;

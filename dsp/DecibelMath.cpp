@@ -9,9 +9,6 @@ DecibelMath::Tables::Tables() noexcept
         // The logarithm of what the rounded reciprocal inverts, not of the centre itself.
         logOfCentre[i] = -std::log (reciprocal[i]);
     }
-
-    for (size_t i = 0; i < (size_t) expTableSize; ++i)
-        powerOfTwo[i] = std::exp2 ((double) i / (double) expTableSize);
 }
 
 const DecibelMath::Tables DecibelMath::tables;

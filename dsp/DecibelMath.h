@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
-// Level-to-decibel and decibel-to-gain conversions for the per-sample gain path that
-// give exactly the single-precision results of the library calls, at a fraction of
-// their cost. Each evaluates a double-precision approximation (table plus a short
-// polynomial) far more accurate than a float; when the true value could lie on either
-// side of a float rounding boundary, it falls back to the library call.
+// Level-to-decibel conversion for the per-sample gain path that gives exactly the
+// single-precision result of the library route at about half its cost. It evaluates a
+// double-precision approximation (table plus a short polynomial) far more accurate than
+// a float; when the true value could lie on either side of a float rounding boundary,
+// it falls back to the library call.
 class DecibelMath
 {
 public:
@@ -23,18 +23,6 @@ public:
         const auto low = (float) (db - dbTolerance);
         const auto high = (float) (db + dbTolerance);
         return low == high ? low : exactLevelToDbFloat (level);
-    }
-
-    // std::pow (10.0f, exponent).
-    static float tenToThe (float exponent) noexcept
-    {
-        if (! (std::abs (exponent) < 30.0f))
-            return std::pow (10.0f, exponent);
-
-        const double g = twoToThe ((double) exponent * log2of10);
-        const auto low = (float) (g - g * relativeTolerance);
-        const auto high = (float) (g + g * relativeTolerance);
-        return low == high ? low : std::pow (10.0f, exponent);
     }
 
     // The library route, which the fast one matches.
@@ -60,52 +48,21 @@ public:
         return exponent * ln2 + tables.logOfCentre[index] + (r + r * r * p);
     }
 
-    // 2^t for |t| < 1000, within about 1e-15 relative.
-    static double twoToThe (double t) noexcept
-    {
-        // Adding 1.5 * 2^52 rounds to a whole number of table steps, held in the low bits.
-        constexpr double roundingShift = 6755399441055744.0;
-        const double shifted = t * (double) expTableSize + roundingShift;
-        std::int64_t whole;
-        std::memcpy (&whole, &shifted, sizeof whole);
-        whole -= 0x4338000000000000ll;
-        const double u = (t - (shifted - roundingShift) / (double) expTableSize) * ln2; // |u| <= ln 2 / 128
-        const auto index = (size_t) (whole & (expTableSize - 1));
-        const auto k = (whole - (std::int64_t) index) / expTableSize;
-
-        double p = 1.0 / 24.0;
-        p = p * u + 1.0 / 6.0;
-        p = p * u + 0.5;
-        p = p * u + 1.0;
-        p = p * u + 1.0;
-
-        const auto scaleBits = (std::uint64_t) (k + 1023) << 52;
-        double scale;
-        std::memcpy (&scale, &scaleBits, sizeof scale);
-        return p * tables.powerOfTwo[index] * scale;
-    }
-
-    // A float result is only taken when both ends of this interval round to it. The
-    // approximations are good to about 1e-14; the intervals are wider than the library's
-    // own error before its final rounding (its powf is off by up to about 1e-10), so
-    // whatever the library rounds differently from the exact value goes to the library.
+    // A float result is only taken when both ends of this interval round to it: the
+    // approximation is good to about 1e-13 dB, the library to a few double rounding steps.
     static constexpr double dbTolerance = 1.0e-10;
-    static constexpr double relativeTolerance = 1.0e-9;
 
 private:
     static constexpr double ln2 = 0.69314718055994530942;
     static constexpr double ln10 = 2.30258509299404568402;
-    static constexpr double log2of10 = 3.32192809488736234787;
 
     static constexpr int logTableBits = 6;
     static constexpr std::uint64_t logTableSize = 1u << logTableBits;
-    static constexpr std::int64_t expTableSize = 64;
 
     struct Tables
     {
         Tables() noexcept;
         std::array<double, logTableSize> reciprocal, logOfCentre;
-        std::array<double, (size_t) expTableSize> powerOfTwo;
     };
 
     static const Tables tables;

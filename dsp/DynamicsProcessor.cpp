@@ -234,7 +234,7 @@ inline double DynamicsProcessor::gainFor (int channel, double detectorSample, co
     }
     else
     {
-        lastGain = changeDb <= floorDb ? 0.0f : DecibelMath::tenToThe ((float) changeDb / 20.0f);
+        lastGain = changeDb <= floorDb ? 0.0f : std::pow (10.0f, (float) changeDb / 20.0f);
         lastGainDb = changeDb;
         clampFlag = 0;
     }

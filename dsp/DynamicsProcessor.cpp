@@ -1,6 +1,7 @@
 #include "dsp/DynamicsProcessor.h"
 
 #include "core/Identifiers.h"
+#include "dsp/DecibelMath.h"
 
 #include <cmath>
 
@@ -217,7 +218,9 @@ inline double DynamicsProcessor::gainFor (int channel, double detectorSample, co
         return 1.0;
     }
 
-    const double levelDb = level > 0.0 ? juce::jmax (20.0 * std::log10 (level), floorDb) : floorDb;
+    // The dB-domain knee reads the level as a float, which the fast conversion gives exactly.
+    const double levelDb = settings.form == 1 ? (double) DecibelMath::levelToDbFloat (level)
+                                              : (level > 0.0 ? juce::jmax (20.0 * std::log10 (level), floorDb) : floorDb);
 
     // The curve's change in dB stands for the dB value of its linear gain, so the
     // clamp needs no round trip through the linear domain.

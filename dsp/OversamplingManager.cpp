@@ -30,13 +30,10 @@ void OversamplingManager::buildOversamplers (size_t numChannels)
 {
     for (size_t k = 0; k < (size_t) numStages; ++k)
     {
-        for (auto* set : { &mainOversampler, &detectorOversampler })
-        {
-            (*set)[k] = std::make_unique<Oversampler> (numChannels, k,
-                                                       Oversampler::filterHalfBandFIREquiripple,
-                                                       true, false);
-            (*set)[k]->reset();
-        }
+        mainUpsampler[k] = std::make_unique<HalfBandUpsampler> (numChannels, k);
+        detectorUpsampler[k] = std::make_unique<HalfBandUpsampler> (numChannels, k);
+        mainDownsampler[k] = std::make_unique<HalfBandDownsampler> (numChannels, k);
+        stageLatency[k] = mainDownsampler[k]->getLatency (mainUpsampler[k]->getOrders());
     }
 }
 
@@ -68,7 +65,7 @@ void OversamplingManager::chooseFactor()
             stage = rate <= 48000.0 ? 3 : (rate >= 88200.0 && rate <= 96000.0 ? 2 : 1);
 
         if (usesFrameworkOversampler (route))
-            newLatency = (int) mainOversampler[(size_t) stage]->getLatencyInSamples();
+            newLatency = (int) stageLatency[(size_t) stage];
         else if (route == 0)
             newLatency = FirOversampler::latency;
     }
@@ -90,7 +87,7 @@ void OversamplingManager::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec.maximumBlockSize = std::max (1u, spec.maximumBlockSize);
     spec.numChannels = std::max (1u, spec.numChannels);
 
-    if (mainOversampler[0]->numChannels != spec.numChannels)
+    if (mainUpsampler[0]->getNumChannels() != spec.numChannels)
         buildOversamplers (spec.numChannels);
 
     fir.prepare (spec);
@@ -105,11 +102,12 @@ void OversamplingManager::prepare (const juce::dsp::ProcessSpec& newSpec)
     for (auto& line : delayLine)
         line.prepare (spec);
 
-    // initProcessing also resets.
+    // Preparing also resets.
     for (size_t k = 0; k < (size_t) numStages; ++k)
     {
-        mainOversampler[k]->initProcessing (spec.maximumBlockSize);
-        detectorOversampler[k]->initProcessing (spec.maximumBlockSize);
+        mainUpsampler[k]->prepare (spec.maximumBlockSize);
+        detectorUpsampler[k]->prepare (spec.maximumBlockSize);
+        mainDownsampler[k]->prepare (spec.maximumBlockSize);
     }
 
     lastRoute = -1;
@@ -122,8 +120,9 @@ void OversamplingManager::reset() noexcept
 {
     for (size_t k = 0; k < (size_t) numStages; ++k)
     {
-        mainOversampler[k]->reset();
-        detectorOversampler[k]->reset();
+        mainUpsampler[k]->reset();
+        detectorUpsampler[k]->reset();
+        mainDownsampler[k]->reset();
     }
 
     fir.reset();
@@ -147,8 +146,9 @@ void OversamplingManager::selectRoute (int route, int stage) noexcept
     }
     else
     {
-        mainOversampler[(size_t) stage]->reset();
-        detectorOversampler[(size_t) stage]->reset();
+        mainUpsampler[(size_t) stage]->reset();
+        detectorUpsampler[(size_t) stage]->reset();
+        mainDownsampler[(size_t) stage]->reset();
     }
 
     lastRoute = route;
@@ -211,11 +211,12 @@ void OversamplingManager::processSlice (int route, int stage,
         return;
     }
 
-    auto& mainStage = *mainOversampler[(size_t) stage];
-    auto& detectorStage = *detectorOversampler[(size_t) stage];
+    auto& mainUp = *mainUpsampler[(size_t) stage];
+    auto& mainDown = *mainDownsampler[(size_t) stage];
+    auto& detectorStage = *detectorUpsampler[(size_t) stage];
 
-    auto mainRaised = mainStage.processSamplesUp (main).getSubsetChannelBlock (0, main.getNumChannels());
-    auto detectorRaised = detectorStage.processSamplesUp (detector).getSubsetChannelBlock (0, detector.getNumChannels());
+    auto mainRaised = mainUp.process (main);
+    auto detectorRaised = detectorStage.process (detector);
 
     // The half-band filters hold a non-finite sample for their whole length: start them afresh.
     bool nonFinite = containsNonFinite (main) || containsNonFinite (detector);
@@ -223,11 +224,12 @@ void OversamplingManager::processSlice (int route, int stage,
     callback (mainRaised, detectorRaised);
 
     nonFinite = nonFinite || containsNonFinite (mainRaised);
-    mainStage.processSamplesDown (main);
+    mainDown.process (mainRaised, main);
 
     if (nonFinite)
     {
-        mainStage.reset();
+        mainUp.reset();
+        mainDown.reset();
         detectorStage.reset();
     }
 }

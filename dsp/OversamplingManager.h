@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dsp/FirOversampler.h"
+#include "dsp/HalfBandDownsampler.h"
+#include "dsp/HalfBandUpsampler.h"
 #include "dsp/SmoothedDelayLine.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -60,8 +62,6 @@ public:
     SmoothedDelayLine& getDelayLine (int index) noexcept;
 
 private:
-    using Oversampler = juce::dsp::Oversampling<double>;
-
     void buildOversamplers (size_t numChannels);
     void selectRoute (int route, int stage) noexcept;
     void processSlice (int route, int stage,
@@ -75,8 +75,11 @@ private:
     std::atomic<int> stageIndex { 0 };
     std::atomic<int> latency { 0 };
 
-    std::array<std::unique_ptr<Oversampler>, numStages> mainOversampler;
-    std::array<std::unique_ptr<Oversampler>, numStages> detectorOversampler;
+    // Twins of the framework's half-band FIR oversamplers (same bits, less work); the
+    // detector is only raised, never brought back.
+    std::array<std::unique_ptr<HalfBandUpsampler>, numStages> mainUpsampler, detectorUpsampler;
+    std::array<std::unique_ptr<HalfBandDownsampler>, numStages> mainDownsampler;
+    std::array<double, numStages> stageLatency {};
     // The sample-and-hold up-sampler keeps no state, so one serves both signals.
     FirOversampler fir;
     juce::AudioBuffer<double> mainUp;

@@ -1,0 +1,19 @@
+#include "dsp/DecibelMath.h"
+
+DecibelMath::Tables::Tables() noexcept
+{
+    for (size_t i = 0; i < logTableSize; ++i)
+    {
+        const double centre = 1.0 + ((double) i + 0.5) / (double) logTableSize;
+        reciprocal[i] = 1.0 / centre;
+        // The logarithm of what the rounded reciprocal inverts, not of the centre itself.
+        logOfCentre[i] = -std::log (reciprocal[i]);
+    }
+}
+
+const DecibelMath::Tables DecibelMath::tables;
+
+float DecibelMath::exactLevelToDbFloat (double level) noexcept
+{
+    return (float) (level > 0.0 ? std::fmax (20.0 * std::log10 (level), -100.0) : -100.0);
+}

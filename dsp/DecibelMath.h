@@ -1,0 +1,69 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// Level-to-decibel conversion for the per-sample gain path that gives exactly the
+// single-precision result of the library route at about half its cost. It evaluates a
+// double-precision approximation (table plus a short polynomial) far more accurate than
+// a float; when the true value could lie on either side of a float rounding boundary,
+// it falls back to the library call.
+class DecibelMath
+{
+public:
+    // (float) max (20 log10 (level), -100) for level > 0; -100 otherwise.
+    static float levelToDbFloat (double level) noexcept
+    {
+        if (! (level > 1.0e-5) || ! (level < 1.0e30))
+            return exactLevelToDbFloat (level);
+
+        const double db = (20.0 / ln10) * naturalLog (level);
+        const auto low = (float) (db - dbTolerance);
+        const auto high = (float) (db + dbTolerance);
+        return low == high ? low : exactLevelToDbFloat (level);
+    }
+
+    // The library route, which the fast one matches.
+    static float exactLevelToDbFloat (double level) noexcept;
+
+    // Natural logarithm of a positive normal number, within about 1e-14.
+    static double naturalLog (double x) noexcept
+    {
+        std::uint64_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        const auto exponent = (double) ((int) ((bits >> 52) & 0x7ff) - 1023);
+        const auto index = (size_t) ((bits >> (52 - logTableBits)) & (logTableSize - 1));
+        bits = (bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
+        double m;
+        std::memcpy (&m, &bits, sizeof m);
+
+        // m in [1, 2) times the reciprocal of its interval's centre is within 1/128 of 1.
+        const double r = m * tables.reciprocal[index] - 1.0;
+        double p = 1.0 / 5.0;
+        p = p * r - 1.0 / 4.0;
+        p = p * r + 1.0 / 3.0;
+        p = p * r - 1.0 / 2.0;
+        return exponent * ln2 + tables.logOfCentre[index] + (r + r * r * p);
+    }
+
+    // A float result is only taken when both ends of this interval round to it: the
+    // approximation is good to about 1e-13 dB, the library to a few double rounding steps.
+    static constexpr double dbTolerance = 1.0e-10;
+
+private:
+    static constexpr double ln2 = 0.69314718055994530942;
+    static constexpr double ln10 = 2.30258509299404568402;
+
+    static constexpr int logTableBits = 6;
+    static constexpr std::uint64_t logTableSize = 1u << logTableBits;
+
+    struct Tables
+    {
+        Tables() noexcept;
+        std::array<double, logTableSize> reciprocal, logOfCentre;
+    };
+
+    static const Tables tables;
+};

@@ -1,4 +1,5 @@
 #include "dsp/HalfBandDownsampler.h"
+#include "dsp/HalfBandKernel.h"
 
 HalfBandDownsampler::HalfBandDownsampler (size_t numChannels, size_t numStages)
     : channels (numChannels), stages (numStages)
@@ -78,34 +79,10 @@ void HalfBandDownsampler::lower (Stage& stage, const double* in, double* even, d
         odd[delay + i] = in[2 * i + 1];
     }
 
-    // Output i: the sum over t of (even[i + t] + even[half + i - t]) times tap t from
-    // t = 0 up, then the odd input from delay outputs back times the centre tap.
-    constexpr size_t lanes = 8;
-    size_t i = 0;
-    for (; i + lanes <= n; i += lanes)
-    {
-        double sum[lanes] {};
-        for (size_t t = 0; t < numTaps; ++t)
-        {
-            const double c = taps[t];
-            const double* early = even + i + t;
-            const double* late = even + half + i - t;
-            for (size_t j = 0; j < lanes; ++j)
-                sum[j] += (early[j] + late[j]) * c;
-        }
-
-        for (size_t j = 0; j < lanes; ++j)
-            out[i + j] = sum[j] + odd[i + j] * centre;
-    }
-
-    for (; i < n; ++i)
-    {
-        double sum = 0.0;
-        for (size_t t = 0; t < numTaps; ++t)
-            sum += (even[i + t] + even[half + i - t]) * taps[t];
-
-        out[i] = sum + odd[i] * centre;
-    }
+    // Output i: the symmetric sums over the even inputs, then the odd input from delay
+    // outputs back times the centre tap.
+    symmetricHalfBandSums (even, half, taps, numTaps, n,
+                           [&] (size_t i, double sum) { out[i] = sum + odd[i] * centre; });
 
     std::copy (even + n, even + n + half, even);
     std::copy (odd + n, odd + n + delay, odd);

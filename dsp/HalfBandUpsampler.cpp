@@ -1,4 +1,5 @@
 #include "dsp/HalfBandUpsampler.h"
+#include "dsp/HalfBandKernel.h"
 
 HalfBandUpsampler::HalfBandUpsampler (size_t numChannels, size_t numStages)
     : channels (numChannels), stages (numStages)
@@ -68,37 +69,12 @@ void HalfBandUpsampler::raise (Stage& stage, const double* in, double* history, 
     for (size_t i = 0; i < n; ++i)
         h[half + i] = 2 * in[i];
 
-    // Output 2i is the sum over t of (h[i + t] + h[half + i - t]) times tap t, from t = 0 up.
-    constexpr size_t lanes = 8;
-    size_t i = 0;
-    for (; i + lanes <= n; i += lanes)
+    // Output 2i is the symmetric sum; output 2i + 1 the delayed input times the centre tap.
+    symmetricHalfBandSums (h, half, taps, numTaps, n, [&] (size_t i, double sum)
     {
-        double sum[lanes] {};
-        for (size_t t = 0; t < numTaps; ++t)
-        {
-            const double c = taps[t];
-            const double* early = h + i + t;
-            const double* late = h + half + i - t;
-            for (size_t j = 0; j < lanes; ++j)
-                sum[j] += (early[j] + late[j]) * c;
-        }
-
-        for (size_t j = 0; j < lanes; ++j)
-        {
-            out[2 * (i + j)] = sum[j];
-            out[2 * (i + j) + 1] = h[half + i + j - centreDelay] * centre;
-        }
-    }
-
-    for (; i < n; ++i)
-    {
-        double sum = 0.0;
-        for (size_t t = 0; t < numTaps; ++t)
-            sum += (h[i + t] + h[half + i - t]) * taps[t];
-
         out[2 * i] = sum;
         out[2 * i + 1] = h[half + i - centreDelay] * centre;
-    }
+    });
 
     std::copy (h + n, h + n + half, h);
 }

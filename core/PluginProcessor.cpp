@@ -4,6 +4,7 @@
 #include "core/PresetStore.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -344,6 +345,8 @@ void PluginProcessor::processInSlices (juce::AudioBuffer<Sample>& buffer, bool h
 
 void PluginProcessor::processHostBypass (juce::AudioBuffer<double>& buffer)
 {
+    hostBypassed = true;
+
     // Keep the reported latency while the host bypasses us.
     if (oversamplingValue.load() != 0.0f)
     {
@@ -368,6 +371,10 @@ void PluginProcessor::replaceNonFinite (juce::AudioBuffer<double>& buffer) noexc
 
 void PluginProcessor::processBlockInternal (juce::AudioBuffer<double>& buffer)
 {
+    // The host bypass skipped the chain: its oversamplers and delay lines hold what came before.
+    if (std::exchange (hostBypassed, false))
+        subProcessor.oversampling->reset();
+
     const int numSamples = buffer.getNumSamples();
     const int mainChannels = juce::jmin (getMainBusNumInputChannels(), buffer.getNumChannels(), blockCopy.getNumChannels());
 

@@ -202,6 +202,8 @@ private:
     // Audio-thread scratch, sized by prepareToPlay for its maximum block.
     juce::AudioBuffer<double> blockCopy, hostDoubleBuffer, bandDetectorCopy;
     int preparedBlockSize = 0;
+    // Set by the host's bypass call; the next processed block starts the oversampling afresh.
+    bool hostBypassed = false;
 
     // Per-block levels handed from the audio thread to timer 8: the highest since the
     // timer last looked, and for the follow meters also the latest.

@@ -124,13 +124,13 @@ void SubProcessor::setParameter (int code, float value)
 
         case 12:
             oversamplingSwitch.exchange (value);
-            oversampling->setEnabled ((int) value != 0);
+            oversampling->enabled = (int) value != 0;
             oversamplingFollowUp();
             break;
 
         case 13:
             oversamplingType.exchange (value);
-            oversampling->setType ((int) value);
+            oversampling->type = (int) value;
             oversamplingFollowUp();
             break;
 
@@ -167,7 +167,9 @@ void SubProcessor::setSidechainHighPass (float stepIndex)
 
 void SubProcessor::oversamplingFollowUp()
 {
-    oversampling->chooseFactor();
+    // No block is in progress here, so a route that becomes active can start empty at once.
+    if (oversampling->chooseFactor())
+        oversampling->reset();
 
     const bool on = oversamplingSwitch.load() != 0.0f;
     const int stage = oversampling->getStageIndex();

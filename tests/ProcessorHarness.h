@@ -80,6 +80,14 @@ public:
         clockMs += (juce::uint32) std::ceil (1000.0 * buffer.getNumSamples() / processor->getSampleRate());
     }
 
+    // The host's own bypass call.
+    void processBypassed (juce::AudioBuffer<double>& buffer)
+    {
+        juce::MidiBuffer midi;
+        const juce::ScopedLock sl (processor->getCallbackLock());
+        processor->processBlockBypassed (buffer, midi);
+    }
+
     ScopedDocumentsRoot documents;
     std::unique_ptr<PluginProcessor> processor;
     juce::uint32 clockMs = 1000;

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "ProcessorHarness.h"
+#include "core/Identifiers.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+
+struct Peak
+{
+    double value = 0.0;
+    int lastNonZero = -1; // sample index counted from the start of the run
+};
+
+// Streams blocks of a 1 kHz sine (amplitude 0 gives digital silence) and returns the largest
+// output magnitude and the last sample that was not exactly zero.
+Peak stream (ProcessorHarness& h, int blocks, double amplitude, bool hostBypassed = false)
+{
+    Peak peak;
+    for (int b = 0; b < blocks; ++b)
+    {
+        auto buffer = h.makeBuffer (block);
+        if (amplitude > 0.0)
+            h.fillMain (buffer, 1000.0, amplitude);
+
+        if (hostBypassed)
+            h.processBypassed (buffer);
+        else
+            h.process (buffer);
+
+        for (int ch = 0; ch < h->getMainBusNumOutputChannels(); ++ch)
+            for (int i = 0; i < block; ++i)
+                if (const double x = std::abs (buffer.getSample (ch, i)); x != 0.0)
+                {
+                    peak.value = juce::jmax (peak.value, x);
+                    peak.lastNonZero = juce::jmax (peak.lastNonZero, b * block + i);
+                }
+    }
+    return peak;
+}
+
+// Long enough for every filter and follower of the chain to fall to exact zero.
+constexpr int settleBlocks = (int) (3.0 * rate / block);
+
+//==============================================================================
+enum class Resume { afterOffAndOn, afterOnDuringHostBypass, afterHostBypassWhileOn };
+
+struct StaleCase
+{
+    int type;
+    float mix; // "Mix" is the dry share: 0 fully processed, 100 fully dry
+    Resume resume;
+};
+
+std::string nameOf (const StaleCase& c)
+{
+    static const char* resume[] { "AfterOffAndOn", "AfterOnDuringHostBypass", "AfterHostBypassWhileOn" };
+    return "Type" + std::to_string (c.type) + "Mix" + std::to_string ((int) c.mix) + resume[(int) c.resume];
+}
+
+std::vector<StaleCase> staleCases()
+{
+    std::vector<StaleCase> cases;
+    for (const int type : { 0, 1, 2 })
+    {
+        for (const float mix : { 0.0f, 100.0f })
+            for (const auto resume : { Resume::afterOffAndOn, Resume::afterOnDuringHostBypass })
+                cases.push_back ({ type, mix, resume });
+
+        // Bypassed while on, the chain's own filters still ring with the audio from before the
+        // bypass; only the fully dry mix isolates the latency delay.
+        cases.push_back ({ type, 100.0f, Resume::afterHostBypassWhileOn });
+    }
+    return cases;
+}
+} // namespace
+
+class StaleAudio : public ::testing::TestWithParam<StaleCase> {};
+
+TEST_P (StaleAudio, SilenceInGivesSilenceOut)
+{
+    const auto c = GetParam();
+    ProcessorHarness h (rate, block);
+    h.set (mixId, c.mix);
+    h.set (oversamplingTypeId, (float) c.type);
+    h.set (oversamplingId, 1.0f);
+    stream (h, 40, 0.5);
+
+    if (c.resume == Resume::afterHostBypassWhileOn)
+    {
+        stream (h, settleBlocks, 0.0, true);
+    }
+    else
+    {
+        h.set (oversamplingId, 0.0f);
+        stream (h, settleBlocks, 0.0);
+        ASSERT_EQ (stream (h, 4, 0.0).value, 0.0) << "precondition: the chain itself has fallen silent";
+        h.set (oversamplingId, 1.0f);
+
+        if (c.resume == Resume::afterOnDuringHostBypass)
+            stream (h, 4, 0.0, true);
+    }
+
+    const auto peak = stream (h, 4, 0.0);
+    EXPECT_EQ (peak.value, 0.0) << "stale audio, peak " << peak.value << " until sample " << peak.lastNonZero;
+}
+
+INSTANTIATE_TEST_SUITE_P (Oversampling, StaleAudio, ::testing::ValuesIn (staleCases()),
+                          [] (const auto& testCase) { return nameOf (testCase.param); });

@@ -130,8 +130,11 @@ void SubProcessor::setParameter (int code, float value)
 
         case 13:
             oversamplingType.exchange (value);
+            // While oversampling is off the type is only recorded: re-preparing for it would
+            // restart the compressor for a control with no audible effect. Switching on applies it.
             oversampling->type = (int) value;
-            oversamplingFollowUp();
+            if (oversampling->enabled.load())
+                oversamplingFollowUp();
             break;
 
         case 14:

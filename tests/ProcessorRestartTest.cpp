@@ -111,3 +111,52 @@ TEST_P (StaleAudio, SilenceInGivesSilenceOut)
 
 INSTANTIATE_TEST_SUITE_P (Oversampling, StaleAudio, ::testing::ValuesIn (staleCases()),
                           [] (const auto& testCase) { return nameOf (testCase.param); });
+
+//==============================================================================
+TEST (OversamplingType, ChangedWhileOffIsOnlyRecordedUntilSwitchedOn)
+{
+    // 40:1 on a -10 dBFS tone: the compressor holds it well down, so a restart shows.
+    const double amplitude = std::pow (10.0, -10.0 / 20.0);
+    ProcessorHarness changed (rate, block), untouched (rate, block);
+    for (auto* h : { &changed, &untouched })
+    {
+        h->set (ratioId, 6.0f);
+        stream (*h, 100, amplitude);
+    }
+
+    double steadyPeak = 0.0, peakAfter = 0.0, largestDifference = 0.0;
+    for (int b = 0; b < 40; ++b)
+    {
+        if (b == 10)
+            changed.set (oversamplingTypeId, 2.0f);
+        if (b == 20)
+            changed.set (oversamplingTypeId, 1.0f);
+
+        auto a = changed.makeBuffer (block), u = untouched.makeBuffer (block);
+        changed.fillMain (a, 1000.0, amplitude);
+        untouched.fillMain (u, 1000.0, amplitude);
+        changed.process (a);
+        untouched.process (u);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+            {
+                largestDifference = juce::jmax (largestDifference, std::abs (a.getSample (ch, i) - u.getSample (ch, i)));
+                (b < 10 ? steadyPeak : peakAfter) = juce::jmax (b < 10 ? steadyPeak : peakAfter, std::abs (a.getSample (ch, i)));
+            }
+    }
+
+    EXPECT_EQ (largestDifference, 0.0) << "peak " << juce::Decibels::gainToDecibels (steadyPeak) << " dBFS before the change, "
+                                       << juce::Decibels::gainToDecibels (peakAfter) << " dBFS after";
+    EXPECT_EQ (changed->getLatencySamples(), 0);
+
+    // Switching on applies the type last recorded: the framework's 2x, like a twin switched
+    // on with it directly.
+    ProcessorHarness direct (rate, block);
+    direct.set (oversamplingTypeId, 1.0f);
+    direct.set (oversamplingId, 1.0f);
+    changed.set (oversamplingId, 1.0f);
+    EXPECT_EQ (changed->subProcessor.oversampling->getStageIndex(), 1);
+    EXPECT_GT (changed->getLatencySamples(), 0);
+    EXPECT_EQ (changed->getLatencySamples(), direct->getLatencySamples());
+}

@@ -248,6 +248,25 @@ void SubProcessor::prepare (const juce::dsp::ProcessSpec& newSpec)
         b->setSize (channels, samples);
 }
 
+void SubProcessor::reset() noexcept
+{
+    compressor->reset();
+
+    for (auto* filter : { sidechainHighPass.get(), peak639.get(), peak757.get(), highShelf10080.get(), lowShelf9000.get(),
+                          highShelf45.get(), peak45.get(), driftPeak800.get(), driftPeak2520.get() })
+        filter->reset();
+
+    textureBell.reset();
+    textureHighPass.reset();
+    oversampling->reset();
+
+    for (auto* meter : { &reductionMeter0, &reductionMeter1, &reductionMeterCombined })
+        meter->setCurrentAndTargetValue (-50.0);
+    publishMeters();
+
+    lastRatioRedrawMs = lastDriftPeakARedrawMs = lastDriftPeakBRedrawMs = 0;
+}
+
 void SubProcessor::prepareShapers()
 {
     shaperPairB.prepare (spec, 0.0f);

@@ -160,3 +160,96 @@ TEST (OversamplingType, ChangedWhileOffIsOnlyRecordedUntilSwitchedOn)
     EXPECT_GT (changed->getLatencySamples(), 0);
     EXPECT_EQ (changed->getLatencySamples(), direct->getLatencySamples());
 }
+
+//==============================================================================
+namespace
+{
+struct ResetCase
+{
+    double sampleRate;
+    int oversampling; // -1 off, else "OS Type"
+};
+
+// Loud noise bursts over a sine, so followers, bands and filters all move.
+void fillProgramme (ProcessorHarness& h, juce::AudioBuffer<double>& buffer, juce::Random& random)
+{
+    h.fillMain (buffer, 220.0, 0.3);
+    for (int ch = 0; ch < h->getMainBusNumInputChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.addSample (ch, i, (i / 64) % 3 == 0 ? 0.6 * (2.0 * random.nextDouble() - 1.0) : 0.0);
+}
+} // namespace
+
+class ProcessorReset : public ::testing::TestWithParam<ResetCase> {};
+
+TEST_P (ProcessorReset, OutputAfterResetEqualsAFreshInstances)
+{
+    const auto c = GetParam();
+    ProcessorHarness fresh (c.sampleRate, block), used (c.sampleRate, block);
+
+    for (auto* h : { &fresh, &used })
+    {
+        h->set (ratioId, 5.0f);
+        h->set (attackId, 30.0f);
+        h->set (releaseId, -40.0f);
+        h->set (inId, 6.0f);
+        h->set (outId, -3.0f);
+        h->set (mixId, 30.0f);
+        h->set (sidechainHpfId, 3.0f);
+        h->set (hammerId, 1.0f);
+        h->set (oversamplingTypeId, (float) juce::jmax (0, c.oversampling));
+        h->set (oversamplingId, c.oversampling < 0 ? 0.0f : 1.0f);
+    }
+
+    juce::Random earlier (5);
+    for (int b = 0; b < 30; ++b)
+    {
+        auto buffer = used.makeBuffer (block);
+        fillProgramme (used, buffer, earlier);
+        used.process (buffer);
+    }
+    used->timerCallback (8);
+    ASSERT_GT (used->getPeakLevel (0), used->meterFloor);
+
+    used->reset();
+    used->subProcessor.jitterRandom.setSeed (ProcessorHarness::jitterSeed);
+    used.phase = fresh.phase;
+
+    EXPECT_EQ (used->getPeakLevel (0), fresh->getPeakLevel (0));
+    EXPECT_EQ (used->getPeakLevel (1), fresh->getPeakLevel (1));
+    EXPECT_EQ (used->takeAverageLevel (1, 0), fresh->takeAverageLevel (1, 0));
+    for (int meter = 0; meter < 3; ++meter)
+        EXPECT_EQ (used->subProcessor.getReductionDb (meter), fresh->subProcessor.getReductionDb (meter));
+
+    juce::Random a (9), b (9);
+    double largestDifference = 0.0;
+    int firstDifference = -1;
+    for (int k = 0; k < 40; ++k)
+    {
+        auto x = fresh.makeBuffer (block), y = used.makeBuffer (block);
+        fillProgramme (fresh, x, a);
+        fillProgramme (used, y, b);
+        fresh.process (x);
+        used.process (y);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                if (const double d = std::abs (x.getSample (ch, i) - y.getSample (ch, i)); d > 0.0)
+                {
+                    largestDifference = juce::jmax (largestDifference, d);
+                    if (firstDifference < 0)
+                        firstDifference = k * block + i;
+                }
+    }
+
+    EXPECT_EQ (largestDifference, 0.0) << "first differing sample " << firstDifference;
+}
+
+INSTANTIATE_TEST_SUITE_P (Chain, ProcessorReset,
+                          ::testing::Values (ResetCase { 44100.0, -1 }, ResetCase { 48000.0, 0 },
+                                             ResetCase { 48000.0, 1 }, ResetCase { 96000.0, 2 }),
+                          [] (const auto& testCase)
+                          {
+                              return std::to_string ((int) testCase.param.sampleRate)
+                                   + (testCase.param.oversampling < 0 ? std::string ("OsOff") : "OsType" + std::to_string (testCase.param.oversampling));
+                          });

@@ -138,11 +138,12 @@ TEST (OversamplingType, ChangedWhileOffIsOnlyRecordedUntilSwitchedOn)
         changed.process (a);
         untouched.process (u);
 
+        double& peak = b < 10 ? steadyPeak : peakAfter;
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < block; ++i)
             {
                 largestDifference = juce::jmax (largestDifference, std::abs (a.getSample (ch, i) - u.getSample (ch, i)));
-                (b < 10 ? steadyPeak : peakAfter) = juce::jmax (b < 10 ? steadyPeak : peakAfter, std::abs (a.getSample (ch, i)));
+                peak = juce::jmax (peak, std::abs (a.getSample (ch, i)));
             }
     }
 

@@ -20,6 +20,15 @@ constexpr float ratioReactingHeight = 0.6f;
 constexpr float hpfReactingHeight = 0.55f;
 
 const juce::String clipLedName { "vh_z62_lmtclpled_btn" };
+
+// A look attaches to its widget when it first draws it, and a component at alpha 0
+// is never drawn: one paint into a scratch image attaches it without showing it.
+void attachLookOffScreen (juce::Component& component)
+{
+    juce::Image scratch (juce::Image::ARGB, 1, 1, true);
+    juce::Graphics g (scratch);
+    component.paintEntireComponent (g, true);
+}
 } // namespace
 
 VRLXGUI::VRLXGUI (PluginProcessor& p)
@@ -43,6 +52,7 @@ VRLXGUI::VRLXGUI (PluginProcessor& p)
     addButton (phaseFlipButton, phaseFlipLook);
     addButton (oversamplingButton, oversamplingLook);
     addSlider (oversamplingTypeSlider, oversamplingTypeLook);
+    attachLookOffScreen (oversamplingTypeSlider);
 
     // addAndMakeVisible (presetBar);
 

@@ -18,17 +18,3 @@ public:
     Getter getInputAverage, getInputPeak, getOutputAverage, getOutputPeak, getGainReductionA, getGainReductionB;
     int theme = 1;
 };
-namespace meters
-{
-class CustomMeter : public juce::Component
-{
-public:
-    CustomMeter (std::function<float()> v, float s, std::function<bool()> b) : getValue (std::move (v)), isBypassed (std::move (b)), skew (s) {}
-    void loadFilmStrip() {}
-    std::function<float()> getValue;
-    std::function<bool()> isBypassed;
-    float skew;
-    int hostIsPlaying = 0;
-    int theme = 1;
-};
-}

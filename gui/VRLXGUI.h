@@ -6,8 +6,8 @@
 #include "core/PluginProcessor.h"
 #include "gui/ButtonLAF.h"
 #include "gui/CrossMovement.h"
+#include "gui/CustomMeter.h"
 #if __has_include ("gui/IOMeter.h")
- #include "gui/CustomMeter.h"
  #include "gui/IOMeter.h"
 #else
  #include "gui/MetersStandIn.h"

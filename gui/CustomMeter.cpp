@@ -1,6 +1,7 @@
 #include "gui/CustomMeter.h"
 
 #include "BinaryData.h"
+#include "gui/Fonts.h"
 
 #include <cmath>
 
@@ -16,7 +17,7 @@ constexpr int releasedSkip = 40;
 CustomMeter::CustomMeter (std::function<float()> valueGetter, float skewToUse, std::function<bool()> bypassGetter)
     : getValue (std::move (valueGetter)),
       isBypassed (std::move (bypassGetter)),
-      font (17.0f, juce::Font::plain),
+      font (makeFont (17.0f, juce::Font::plain)),
       skew (skewToUse)
 {
     hold.reset ((double) sampleRate, 0.005f);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "GuiTestSupport.h"
 #include "core/Identifiers.h"
 #include "gui/CrossMovement.h"
 
@@ -28,26 +29,17 @@ struct LinkedKnobs
         juce::ModifierKeys::currentModifiers = {};
     }
 
-    juce::MouseEvent eventOn (juce::Component& component, juce::ModifierKeys modifiers) const
-    {
-        const juce::Point<float> position { 5.0f, 5.0f };
-        const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
-                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                 &component, &component, now, position, now, 1, false };
-    }
-
     // A press as the link hears it: the modifiers are read from the global state.
     void press (juce::Component& component, juce::ModifierKeys modifiers)
     {
         juce::ModifierKeys::currentModifiers = modifiers.withFlags (juce::ModifierKeys::leftButtonModifier);
-        link->mouseDown (eventOn (component, juce::ModifierKeys::currentModifiers));
+        link->mouseDown (gui_test::mouseEvent (component, { 5.0f, 5.0f }, juce::ModifierKeys::currentModifiers));
     }
 
     void release (juce::Component& component)
     {
         juce::ModifierKeys::currentModifiers = {};
-        link->mouseUp (eventOn (component, {}));
+        link->mouseUp (gui_test::mouseEvent (component, { 5.0f, 5.0f }, {}));
     }
 
     // The driver moves, then the link's 50 ms poll runs.
@@ -185,9 +177,7 @@ TEST (CrossMovement, DecibelModeLinksLinearGainsByTheirLevels)
     link.decibelMode = true;
 
     juce::ModifierKeys::currentModifiers = shift;
-    const auto now = juce::Time::getCurrentTime();
-    link.mouseDown ({ juce::Desktop::getInstance().getMainMouseSource(), {}, shift, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                      &driver, &driver, now, {}, now, 1, false });
+    link.mouseDown (gui_test::leftClick (driver, {}, shift));
     juce::ModifierKeys::currentModifiers = {};
     EXPECT_DOUBLE_EQ (link.lastDriverValue, 0.0);
 

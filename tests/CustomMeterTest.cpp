@@ -45,11 +45,11 @@ struct FrameCase
     const char* text;
 };
 
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
 
 const FrameCase frameCases[] = {
-    { -5.0f, 0, "0.0" },  { 0.0f, 0, "0.0" },   { nan, 0, "0.0" },   { inf, 0, "0.0" },  { -inf, 0, "0.0" },
+    { -5.0f, 0, "0.0" },  { 0.0f, 0, "0.0" },   { notANumber, 0, "0.0" },   { inf, 0, "0.0" },  { -inf, 0, "0.0" },
     { 2.0f, 1, "2.0" },   { 5.0f, 3, "5.0" },   { 10.0f, 5, "10.0" }, { 15.0f, 8, "15.0" },
     { 20.0f, 10, "20.0" }, { 25.0f, 10, "25.0" },
 };

@@ -7,11 +7,7 @@
 #include "gui/ButtonLAF.h"
 #include "gui/CrossMovement.h"
 #include "gui/CustomMeter.h"
-#if __has_include ("gui/IOMeter.h")
- #include "gui/IOMeter.h"
-#else
- #include "gui/MetersStandIn.h"
-#endif
+#include "gui/IOMeter.h"
 #include "gui/MSlider.h"
 #include "gui/MToggleButton.h"
 #include "gui/SliderLAF.h"
@@ -61,7 +57,7 @@ public:
     void setControlFlags (juce::Component& first, juce::Component& second);
 
     // Design rectangle of the theme button, which the layout table leaves out.
-    static constexpr float themeButtonArea[4] { 524.0f, 460.0f, 36.0f, 36.0f };
+    static constexpr float themeButtonArea[4] { 532.0f, 458.0f, 36.0f, 36.0f };
 
     //==============================================================================
     juce::Image backgroundImage;

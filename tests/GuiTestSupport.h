@@ -54,9 +54,12 @@ inline juce::MouseEvent rightClick (juce::Component& c, juce::Point<float> p = {
 
 // Sends a mouse event through the window's peer, as the windowing system would:
 // hover, clicks and drags then reach every listener. position is in the peer's
-// component's coordinates; use an empty modifier set for a move.
+// component's coordinates; use an empty modifier set for a move. The pointer is
+// moved there as well, since isMouseOver asks the display where it is.
 inline void peerMouse (juce::Component& topLevel, juce::Point<float> position, juce::ModifierKeys buttons)
 {
+    juce::Desktop::setMousePosition (topLevel.localPointToGlobal (position.roundToInt()));
+
     if (auto* peer = topLevel.getPeer())
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons,
                                 juce::MouseInputSource::defaultPressure,
@@ -65,31 +68,6 @@ inline void peerMouse (juce::Component& topLevel, juce::Point<float> position, j
 }
 
 #if ORVELLE_TEST_WITH_X11
-// Pixel-for-pixel equality of two images of the same size.
-inline bool sameImage (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
-
-// Whether every pixel is fully transparent.
-inline bool isBlank (const juce::Image& image)
-{
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() != 0)
-                return false;
-
-    return true;
-}
-
 } // namespace gui_test
 
 // Xlib's own declaration, without its header's macros (None, Bool, Status...).

@@ -54,7 +54,7 @@ VRLXGUI::VRLXGUI (PluginProcessor& p)
     addSlider (oversamplingTypeSlider, oversamplingTypeLook);
     attachLookOffScreen (oversamplingTypeSlider);
 
-    // addAndMakeVisible (presetBar);
+    addAndMakeVisible (presetBar);
 
     addButton (abSwitch, abSwitchLook);
     addButton (abCopyButton, abCopyLook);
@@ -236,7 +236,7 @@ void VRLXGUI::resized()
     placeControl (325, 1060, 45, 38, hammerButton, hammerLook, 0, 0, 0, 0);
     placeControl (373, 1060, 77, 38, abSwitch, abSwitchLook, 0, 0, 0, 0);
     placeControl (452, 1060, 53, 38, abCopyButton, abCopyLook, 0, 0, 0, 0);
-    // placeComponent (4, 6, presetBar.panelWidth, presetBar.panelHeight, presetBar);
+    placeComponent (4, 6, presetBar.panelWidth, presetBar.panelHeight, presetBar);
     placeSlider (47, 594, 124, 150, attackSlider, attackLook, 0, 0, 0, 0);
     placeSlider (399, 594, 124, 150, releaseSlider, releaseLook, 0, 0, 0, 0);
     placeSlider (399, 787, 124, 150, outputSlider, outputLook, 0, 0, 0, 0);
@@ -413,7 +413,7 @@ void VRLXGUI::applyTheme()
     if (themeButton.isVisible() != showThemeButton)
         themeButton.setVisible (showThemeButton);
 
-    // presetBar.comboBoxLook.setTheme (theme == 1);
+    presetBar.comboBoxLook.setTheme (theme == 1);
 
     sidechainLook.theme = theme;
     sidechainLook.loadImages (sidechainLook.type);

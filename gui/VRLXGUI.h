@@ -10,6 +10,7 @@
 #include "gui/IOMeter.h"
 #include "gui/MSlider.h"
 #include "gui/MToggleButton.h"
+#include "gui/PresetManagerGui.h"
 #include "gui/SliderLAF.h"
 #include "gui/ToastMessage.h"
 #include "gui/TransitionComponent.h"
@@ -79,7 +80,7 @@ public:
     MToggleButton oversamplingButton;
     LAFs::SliderLAF oversamplingTypeLook { 1, true };
     MSlider oversamplingTypeSlider { oversamplingTypeId };
-    // PresetManagerGui presetBar { processor };
+    PresetManagerGui presetBar { processor };
     LAFs::ButtonLAF abSwitchLook { 7, false, false };
     MToggleButton abSwitch;
     LAFs::ButtonLAF abCopyLook { 8, false, true };

@@ -127,6 +127,7 @@ TEST_F (PanelFixture, EveryControlHasItsDesignRectangleOnTheFullGrid)
         { &panel->hammerButton, { 325, 1060, 45, 38 } },
         { &panel->abSwitch, { 373, 1060, 77, 38 } },
         { &panel->abCopyButton, { 452, 1060, 53, 38 } },
+        { &panel->presetBar, { 4, 6, 510, 38 } },
         { &panel->attackSlider, { 47, 594, 124, 150 } },
         { &panel->releaseSlider, { 399, 594, 124, 150 } },
         { &panel->outputSlider, { 399, 787, 124, 150 } },
@@ -446,6 +447,7 @@ TEST (PanelTheme, TheGlobalOptionDecidesTheThemeAndTheButton)
         EXPECT_EQ (h->themeIndex, row.theme) << label;
         EXPECT_EQ (panel.themeButton.isVisible(), row.shown) << label;
         EXPECT_EQ (panel.backgroundImage.isValid(), row.theme == 1) << label;
+        EXPECT_EQ (panel.presetBar.comboBoxLook.boxColour, juce::Colour (row.theme == 1 ? 0xffc9c9c9 : 0xff797979)) << label;
 
         // Theme 0 takes the knob and scale strips away; the switches keep theirs.
         for (auto* slider : { &panel.attackSlider, &panel.releaseSlider, &panel.inputSlider, &panel.outputSlider,

@@ -329,6 +329,17 @@ TEST_F (PanelFixture, EachSlotKeepsItsOwnSetting)
     click (panel->abSwitch);                       // B again
     EXPECT_EQ (value (ratioId), 5.0f);
     EXPECT_FLOAT_EQ (value (attackId), 30.0f);
+
+    // While B is active the copy button offers copy to A (frame 2), while A copy to B (frame 0).
+    auto& copy = panel->abCopyButton;
+    const auto frame = [&] (int index)
+    {
+        return stripFrame (BinaryData::ICON_12_state_copy_png, BinaryData::ICON_12_state_copy_pngSize, 4, index,
+                           copy.getWidth(), copy.getHeight());
+    };
+    EXPECT_LT (distance (snapshot (copy), frame (2)), 1.0);
+    click (panel->abSwitch);
+    EXPECT_LT (distance (snapshot (copy), frame (0)), 1.0);
 }
 
 TEST_F (PanelFixture, CopyingGivesTheInactiveSlotTheLiveSetting)

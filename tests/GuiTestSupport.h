@@ -65,31 +65,6 @@ inline void peerMouse (juce::Component& topLevel, juce::Point<float> position, j
 }
 
 #if ORVELLE_TEST_WITH_X11
-// Pixel-for-pixel equality of two images of the same size.
-inline bool sameImage (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
-
-// Whether every pixel is fully transparent.
-inline bool isBlank (const juce::Image& image)
-{
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() != 0)
-                return false;
-
-    return true;
-}
-
 } // namespace gui_test
 
 // Xlib's own declaration, without its header's macros (None, Bool, Status...).

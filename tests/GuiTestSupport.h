@@ -54,9 +54,12 @@ inline juce::MouseEvent rightClick (juce::Component& c, juce::Point<float> p = {
 
 // Sends a mouse event through the window's peer, as the windowing system would:
 // hover, clicks and drags then reach every listener. position is in the peer's
-// component's coordinates; use an empty modifier set for a move.
+// component's coordinates; use an empty modifier set for a move. The pointer is
+// moved there as well, since isMouseOver asks the display where it is.
 inline void peerMouse (juce::Component& topLevel, juce::Point<float> position, juce::ModifierKeys buttons)
 {
+    juce::Desktop::setMousePosition (topLevel.localPointToGlobal (position.roundToInt()));
+
     if (auto* peer = topLevel.getPeer())
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons,
                                 juce::MouseInputSource::defaultPressure,

@@ -34,8 +34,8 @@ private:
     void checkPresets();
     void checkCompression();
     void checkOversampling();
-    void checkRestart();
     void checkEditor();
+    void checkRestart();
 
     juce::File bundle;
     juce::AudioPluginFormatManager formats;

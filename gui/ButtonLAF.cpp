@@ -52,6 +52,13 @@ ButtonLAF::~ButtonLAF()
 {
     stopTimer (momentaryTimer);
     stopTimer (blinkTimer);
+
+    // Owners destroy the button first; should one outlive its look, it keeps no dangling listener.
+    if (button != nullptr)
+    {
+        button->removeMouseListener (this);
+        button->removeListener (this);
+    }
 }
 
 void ButtonLAF::loadImages (int lookType)
@@ -154,11 +161,9 @@ void ButtonLAF::drawToggleButton (juce::Graphics& g, juce::ToggleButton& toggle,
 {
     if (attachPending)
     {
+        // The framework keeps one entry per listener, so re-arming adds nothing twice.
         button = &toggle;
-        // Adding twice is harmless: the framework keeps one entry per listener.
-        toggle.removeMouseListener (this);
         toggle.addMouseListener (this, true);
-        toggle.removeListener (this);
         toggle.addListener (this);
         attachPending = false;
     }

@@ -251,3 +251,27 @@ TEST (ButtonLAF, LooksOfOneTypeShareTheDecodedStrip)
     LAFs::ButtonLAF a (2, false, false), b (2, false, false);
     EXPECT_EQ (a.strip, b.strip);
 }
+
+TEST (ButtonLAF, ButtonThatOutlivesItsLookKeepsWorking)
+{
+    juce::Component parent;
+    parent.setSize (100, 100);
+    MToggleButton button;
+    button.setClickingTogglesState (true);
+    parent.addAndMakeVisible (button);
+    button.setBounds (0, 0, 46, 38);
+
+    {
+        LAFs::ButtonLAF look (9, true, true);
+        button.setLookAndFeel (&look);
+        look.setDrawArea (46, 38, 0, 0, 0, 0);
+        gui_test::snapshot (button);
+        ASSERT_EQ (look.button.getComponent(), &button);
+    }
+
+    // The look is gone: the button paints with the default look and still clicks.
+    EXPECT_FALSE (gui_test::isBlank (gui_test::snapshot (button)));
+    button.triggerClick();
+    gui_test::pumpMessages();
+    EXPECT_TRUE (button.getToggleState());
+}

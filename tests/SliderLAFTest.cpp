@@ -328,3 +328,29 @@ TEST (SliderLAF, DelayedReloadIsSafeAfterTheLookIsGone)
     gui_test::pumpMessages();
     EXPECT_EQ (look, nullptr);
 }
+
+TEST (SliderLAF, SliderThatOutlivesItsLookKeepsWorking)
+{
+    juce::Component parent;
+    parent.setSize (570, 1104);
+    MSlider knob ("knob");
+    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    parent.addAndMakeVisible (knob);
+    knob.setBounds (0, 0, 124, 150);
+
+    {
+        LAFs::SliderLAF look (1, true);
+        knob.setLookAndFeel (&look);
+        look.setLayout (124, 150, 0, 0, 0, 0);
+        gui_test::snapshot (knob);
+        ASSERT_EQ (look.slider.getComponent(), &knob);
+    }
+
+    // The switch's drag callback and the listeners no longer reach the look.
+    knob.onDragStart();
+    EXPECT_TRUE (knob.isEnabled());
+    knob.setValue (5.0);
+    EXPECT_EQ (knob.getValue(), 5.0);
+    knob.sendLookAndFeelChange();
+    EXPECT_FALSE (gui_test::isBlank (gui_test::snapshot (knob)));
+}

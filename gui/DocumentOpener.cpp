@@ -28,7 +28,9 @@ bool DocumentOpener::openDocument (const juce::File& document)
 
 bool DocumentOpener::openAddress (const juce::URL& address)
 {
-    if (! address.isWellFormed())
+    // Web pages only: any other scheme could name a local program or file.
+    const auto scheme = address.getScheme();
+    if (scheme != "https" && scheme != "http")
         return false;
 
    #if JUCE_LINUX || JUCE_BSD

@@ -18,7 +18,8 @@ public:
     explicit DocumentOpener (juce::String viewerProgram = "xdg-open");
     virtual ~DocumentOpener() = default;
 
-    // False when no viewer could be started.
+    // False when no viewer could be started, or the target is not an existing file
+    // or an http(s) address.
     virtual bool openDocument (const juce::File& document);
     virtual bool openAddress (const juce::URL& address);
 

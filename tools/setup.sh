@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian packages) and builds the plug-in, the
 # test suites and the benchmarks; then the unit tests again under ThreadSanitizer
-# and under AddressSanitizer.
+# and, with the window tests, under AddressSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,4 +25,4 @@ cmake --build build-tsan -j"$jobs" --target OrvelleTests
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLE_ASAN=ON \
       -DORVELLE_BUILD_TOOLS=OFF -DORVELLE_BUILD_BENCHMARKS=OFF
-cmake --build build-asan -j"$jobs" --target OrvelleTests
+cmake --build build-asan -j"$jobs" --target OrvelleTests OrvelleWindowTests

@@ -34,6 +34,7 @@ private:
     void checkPresets();
     void checkCompression();
     void checkOversampling();
+    void checkRestart();
     void checkEditor();
 
     juce::File bundle;

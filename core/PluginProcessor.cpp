@@ -2,6 +2,7 @@
 #include "core/Identifiers.h"
 #include "core/ParameterTexts.h"
 #include "core/PresetStore.h"
+#include "gui/PluginEditor.h"
 
 #include <cmath>
 #include <utility>
@@ -161,7 +162,7 @@ void PluginProcessor::resetMeterDisplays()
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new PluginEditor (*this);
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layout) const

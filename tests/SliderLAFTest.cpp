@@ -324,8 +324,14 @@ TEST (SliderLAF, DelayedReloadIsSafeAfterTheLookIsGone)
     EXPECT_EQ (look->reloadPending, 1);
 
     look = nullptr;
-    juce::Thread::sleep (200);
-    gui_test::pumpMessages();
+
+    // The delayed call's timer comes due on the timer thread, which then posts it: keep
+    // pumping until it has surely run (an undelivered call also reads as a leak).
+    for (int i = 0; i < 50; ++i)
+    {
+        juce::Thread::sleep (10);
+        gui_test::pumpMessages();
+    }
     EXPECT_EQ (look, nullptr);
 }
 

@@ -131,34 +131,34 @@ void IOMeter::holdLevel (juce::SmoothedValue<float>& hold, float value, int time
     }
 }
 
+void IOMeter::poll()
+{
+    // The average shows 3 dB above the processor's figure.
+    const bool fixed = frozen != 0;
+
+    inputAverage = juce::jlimit (levelFloor, levelCeiling, fixed ? -100.0f : finiteOr (getInputAverage() + 3.0f, levelFloor));
+    inputPeak = juce::jlimit (levelFloor, levelCeiling, fixed ? levelFloor : finiteOr (getInputPeak(), levelFloor));
+    holdLevel (inputAverageHold, inputAverage, inputAverageTimer, inputHoldMs, inputAverageReleased);
+    holdLevel (inputPeakHold, inputPeak, inputPeakTimer, inputHoldMs, inputPeakReleased);
+
+    outputAverage = juce::jlimit (levelFloor, levelCeiling, fixed ? -100.0f : finiteOr (getOutputAverage() + 3.0f, levelFloor));
+    outputPeak = juce::jlimit (levelFloor, levelCeiling, fixed ? levelFloor : finiteOr (getOutputPeak(), levelFloor));
+    holdLevel (outputAverageHold, outputAverage, outputAverageTimer, outputHoldMs, outputAverageReleased);
+    holdLevel (outputPeakHold, outputPeak, outputPeakTimer, outputHoldMs, outputPeakReleased);
+
+    gainReductionA = juce::jlimit (gainReductionLow, gainReductionHigh, fixed ? 0.0f : finiteOr (getGainReductionA(), 0.0f));
+    gainReductionB = juce::jlimit (gainReductionLow, gainReductionHigh, fixed ? 0.0f : finiteOr (getGainReductionB(), 0.0f));
+    holdLevel (gainReductionHoldA, gainReductionA, gainReductionTimerA, gainReductionHoldMs, gainReductionReleasedA);
+    holdLevel (gainReductionHoldB, gainReductionB, gainReductionTimerB, gainReductionHoldMs, gainReductionReleasedB);
+
+    repaint();
+}
+
 void IOMeter::timerCallback (int timerID)
 {
     switch (timerID)
     {
-        case pollTimer:
-        {
-            const bool fixed = frozen != 0;
-
-            inputAverage = fixed ? -100.0f : finiteOr (getInputAverage() + 3.0f, levelFloor);
-            inputPeak = juce::jlimit (levelFloor, levelCeiling, fixed ? levelFloor : finiteOr (getInputPeak(), levelFloor));
-            inputAverage = juce::jlimit (levelFloor, levelCeiling, inputAverage);
-            holdLevel (inputAverageHold, inputAverage, inputAverageTimer, inputHoldMs, inputAverageReleased);
-            holdLevel (inputPeakHold, inputPeak, inputPeakTimer, inputHoldMs, inputPeakReleased);
-
-            outputAverage = fixed ? -100.0f : finiteOr (getOutputAverage() + 3.0f, levelFloor);
-            outputPeak = juce::jlimit (levelFloor, levelCeiling, fixed ? levelFloor : finiteOr (getOutputPeak(), levelFloor));
-            outputAverage = juce::jlimit (levelFloor, levelCeiling, outputAverage);
-            holdLevel (outputAverageHold, outputAverage, outputAverageTimer, outputHoldMs, outputAverageReleased);
-            holdLevel (outputPeakHold, outputPeak, outputPeakTimer, outputHoldMs, outputPeakReleased);
-
-            gainReductionA = juce::jlimit (gainReductionLow, gainReductionHigh, fixed ? 0.0f : finiteOr (getGainReductionA(), 0.0f));
-            gainReductionB = juce::jlimit (gainReductionLow, gainReductionHigh, fixed ? 0.0f : finiteOr (getGainReductionB(), 0.0f));
-            holdLevel (gainReductionHoldA, gainReductionA, gainReductionTimerA, gainReductionHoldMs, gainReductionReleasedA);
-            holdLevel (gainReductionHoldB, gainReductionB, gainReductionTimerB, gainReductionHoldMs, gainReductionReleasedB);
-
-            repaint();
-            break;
-        }
+        case pollTimer:           poll(); break;
 
         case inputAverageTimer:   stopTimer (timerID); inputAverageReleased = 1; break;
         case outputAverageTimer:  stopTimer (timerID); outputAverageReleased = 1; break;

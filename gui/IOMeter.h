@@ -93,6 +93,7 @@ public:
     float textAlpha = 0.9f, bypassedTextAlpha = 0.4f;
 
 private:
+    void poll();
     void holdLevel (juce::SmoothedValue<float>& hold, float value, int timerID, int holdMs, int& released);
     void drawFrame (juce::Graphics& g, const juce::Array<juce::Image>& frames, int index, juce::Rectangle<float> area);
     void drawReadout (juce::Graphics& g, const juce::String& text, juce::Colour colour, float alpha,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "GuiTestSupport.h"
 #include "RecordingGraphics.h"
 #include "gui/CustomMeter.h"
 
@@ -181,4 +182,20 @@ TEST (CustomMeter, StripsLoadByStyleAndTheme)
     f.meter.loadFilmStrip();
     EXPECT_EQ (f.meter.strip.getWidth(), 298);
     EXPECT_EQ (f.meter.frames[1].getHeight(), 11480 / 11);
+}
+
+TEST (CustomMeter, SnapshotLightsTheBarUnlessBypassed)
+{
+    MeterFixture f;
+    f.value = 15.0f;
+    f.tick();
+    const auto lit = gui_test::snapshot (f.meter);
+    f.bypassed = true;
+    const auto resting = gui_test::snapshot (f.meter);
+    EXPECT_TRUE (gui_test::writePng (lit, "CustomMeter.png"));
+    EXPECT_TRUE (gui_test::writePng (resting, "CustomMeterBypassed.png"));
+
+    EXPECT_FALSE (gui_test::sameImage (lit, resting));
+    // The text area differs too: the same digits, dimmed.
+    EXPECT_FALSE (gui_test::sameImage (lit.getClippedImage ({ 420, 0, 80, 57 }), resting.getClippedImage ({ 420, 0, 80, 57 })));
 }

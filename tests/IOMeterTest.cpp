@@ -169,6 +169,19 @@ TEST (IOMeter, NonFiniteGettersReadAsTheFloor)
     }
 }
 
+TEST (IOMeter, FrozenMeterReadsFixedValuesInsteadOfTheGetters)
+{
+    MeterFixture f;
+    f.meter->frozen = 1;
+    f.setAll (-1.0f, -1.0f, -1.0f, -1.0f, 9.0f, 9.0f);
+    f.tick();
+
+    for (const float level : { f.meter->inputAverage, f.meter->outputAverage, f.meter->inputPeak, f.meter->outputPeak })
+        EXPECT_EQ (level, -60.0f);
+    EXPECT_EQ (f.meter->gainReductionA, 0.0f);
+    EXPECT_EQ (f.meter->gainReductionB, 0.0f);
+}
+
 TEST (IOMeter, NewMaximaHoldThenFallAlongOneRamp)
 {
     MeterFixture f;

@@ -128,7 +128,7 @@ inline std::unique_ptr<RecordingContext> recordPaint (juce::Component& component
 // Text needs glyphs: the embedded typeface is the default one, as in the editor.
 inline void useEmbeddedTypeface()
 {
-    static const auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::Roboto_Medium_ttf,
-                                                                          BinaryData::Roboto_Medium_ttfSize);
-    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface (typeface);
+    // No static copy: a typeface released after the framework's shutdown would outlive its library.
+    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface (
+        juce::Typeface::createSystemTypefaceFor (BinaryData::Roboto_Medium_ttf, BinaryData::Roboto_Medium_ttfSize));
 }

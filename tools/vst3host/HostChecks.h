@@ -35,6 +35,7 @@ private:
     void checkCompression();
     void checkOversampling();
     void checkEditor();
+    void checkRestart();
 
     juce::File bundle;
     juce::AudioPluginFormatManager formats;

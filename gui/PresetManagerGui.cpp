@@ -187,13 +187,18 @@ void PresetManagerGui::comboBoxChanged (juce::ComboBox*)
 
 void PresetManagerGui::loadPreset (const juce::MemoryBlock& data)
 {
-    {
-        // Re-preparing must not overlap a block in progress.
-        const juce::ScopedLock sl (processor.getCallbackLock());
+    processor.bypassValue.exchange (1.0f);
+    processor.setExtraProperty (0, versionSettingId, extraNodeType);
 
-        processor.bypassValue.exchange (1.0f);
-        processor.setExtraProperty (0, versionSettingId, extraNodeType);
-        processor.setStateInformation (data.getData(), (int) data.getSize());
+    // Installing the state notifies each parameter's listeners under that parameter's
+    // lock, and those listeners take the callback lock: holding the callback lock here
+    // would take the two in the opposite order to a host's automation, a deadlock.
+    // Every change it forwards is applied under the callback lock by itself.
+    processor.setStateInformation (data.getData(), (int) data.getSize());
+
+    {
+        // The replay and the re-preparation must not overlap a block in progress.
+        const juce::ScopedLock sl (processor.getCallbackLock());
 
         auto& state = processor.getValueTreeState();
         for (const auto& id : processor.parameterIds)

@@ -54,7 +54,7 @@ void ComboBoxLAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
             font.setHeight ((float) r.getHeight());
         g.setFont (font);
 
-        const auto iconArea = r.removeFromLeft (juce::jmin (r.getWidth(), r.getHeight() - 5)).toFloat();
+        const auto iconArea = r.removeFromLeft (juce::jlimit (0, r.getWidth(), r.getHeight() - 5)).toFloat();
 
         if (icon != nullptr)
         {

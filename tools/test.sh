@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test: the unit tests under ThreadSanitizer and under AddressSanitizer,
-# then the unit, real-time, host and window tests of the Release build (the window
-# tests and the host's editor check run under xvfb-run).
+# Runs every test: the unit tests under ThreadSanitizer, the unit and window tests
+# under AddressSanitizer, then the unit, real-time, host and window tests of the
+# Release build (the window tests and the host's editor check run under xvfb-run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -111,3 +111,36 @@ TEST (OptionsMenuWindow, AboutWindowStaysOpenOnTheLinkAndClosesElsewhere)
     editor = nullptr;
     settle (50);
 }
+
+TEST (OptionsMenuWindow, MissingGuideWarningOpensBesideTheEditorAndClosesWithIt)
+{
+    RecordingOpener opener;
+    PluginProcessor processor;
+    auto editor = std::make_unique<PluginEditor> (processor);
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    settle (50);
+
+    const auto warnings = []
+    {
+        std::vector<juce::DialogWindow*> shown;
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                if (window->getName() == "WARNING" && window->isShowing())
+                    shown.push_back (window);
+        return shown;
+    };
+
+    ASSERT_FALSE (editor->userGuideFile (6).existsAsFile());
+    editor->handleMenuResult (6);
+    settle (100);
+    ASSERT_EQ (warnings().size(), 1u);
+    EXPECT_TRUE (opener.documents.empty());
+    EXPECT_TRUE (gui_test::writePng (gui_test::snapshot (*warnings().front()), "missing-guide-warning.png"));
+
+    // The warning goes with the editor, so none outlives the plug-in's code.
+    processor.editorBeingDeleted (editor.get());
+    editor = nullptr;
+    settle (100);
+    EXPECT_TRUE (warnings().empty());
+}

@@ -12,8 +12,11 @@
  #error "ORVELLE_BUILD_DATE is defined by the build"
 #endif
 
-// A placeholder under a domain reserved for examples, until the maker's site is chosen.
-const juce::URL VersionWindowGui::siteAddress { "https://www.example.com/orvelle" };
+juce::URL VersionWindowGui::siteAddress()
+{
+    // A placeholder under a domain reserved for examples, until the maker's site is chosen.
+    return juce::URL ("https://www.example.com/orvelle");
+}
 
 VersionWindowGui::VersionWindowGui (PluginProcessor& owner)
     : juce::AudioProcessorEditor (owner),
@@ -23,9 +26,10 @@ VersionWindowGui::VersionWindowGui (PluginProcessor& owner)
 {
     setSize (500, 250);
 
-    linkButton.setURL (siteAddress);
-    linkButton.setTooltip (siteAddress.toString (false));
-    linkButton.setButtonText (siteAddress.getDomain());
+    const auto site = siteAddress();
+    linkButton.setURL (site);
+    linkButton.setTooltip (site.toString (false));
+    linkButton.setButtonText (site.getDomain());
 
     logo = juce::ImageCache::getFromMemory (BinaryData::logo_png, BinaryData::logo_pngSize);
 

@@ -32,7 +32,8 @@ public:
         void clicked() override;
     };
 
-    static const juce::URL siteAddress;
+    // The maker's web site.
+    static juce::URL siteAddress();
 
     //==============================================================================
     LinkButton linkButton;

@@ -140,11 +140,11 @@ TEST (ButtonLAF, DrawAreaFillsTheButtonOrIsCentred)
 TEST (ButtonLAF, FirstPaintAttachesTheLookToItsButton)
 {
     LookedButton b (2, false, true);
-    EXPECT_EQ (b.look.button.getComponent(), nullptr);
+    EXPECT_TRUE (b.look.button == nullptr);
     EXPECT_FALSE (b.look.hasButton());
 
     b.paint();
-    EXPECT_EQ (b.look.button.getComponent(), &b.button);
+    EXPECT_TRUE (b.look.button == &b.button);
     EXPECT_TRUE (b.look.hasButton());
     EXPECT_FALSE (b.look.attachPending);
 
@@ -266,7 +266,7 @@ TEST (ButtonLAF, ButtonThatOutlivesItsLookKeepsWorking)
         button.setLookAndFeel (&look);
         look.setDrawArea (46, 38, 0, 0, 0, 0);
         gui_test::snapshot (button);
-        ASSERT_EQ (look.button.getComponent(), &button);
+        ASSERT_TRUE (look.button == &button);
     }
 
     // The look is gone: the button paints with the default look and still clicks.
@@ -274,4 +274,28 @@ TEST (ButtonLAF, ButtonThatOutlivesItsLookKeepsWorking)
     button.triggerClick();
     gui_test::pumpMessages();
     EXPECT_TRUE (button.getToggleState());
+}
+
+TEST (ButtonLAF, LookWhoseButtonIsGoneIgnoresItsTimers)
+{
+    LAFs::ButtonLAF look (13, true, true);
+    {
+        juce::Component parent;
+        parent.setSize (100, 100);
+        MToggleButton button;
+        button.setLookAndFeel (&look);
+        parent.addAndMakeVisible (button);
+        button.setBounds (0, 0, 46, 38);
+        look.setDrawArea (46, 38, 0, 0, 0, 0);
+        gui_test::snapshot (button);
+        look.mouseUp (gui_test::leftClick (button));
+        ASSERT_TRUE (look.isTimerRunning (LAFs::ButtonLAF::momentaryTimer));
+    }
+
+    // The release and the blink were still due when the button went.
+    EXPECT_EQ (look.button, nullptr);
+    look.timerCallback (LAFs::ButtonLAF::momentaryTimer);
+    look.timerCallback (LAFs::ButtonLAF::blinkTimer);
+    EXPECT_FALSE (look.hasButton());
+    EXPECT_FALSE (look.isTimerRunning (LAFs::ButtonLAF::momentaryTimer));
 }

@@ -283,9 +283,9 @@ TEST_F (EditorFixture, DestroyedWithEveryLookAttachedAndTimersRunning)
     e.timerCallback (PluginEditor::settingsTimer);
     e.timerCallback (PluginEditor::aboutTimer);
 
-    ASSERT_EQ (e.menuButtonLook.button.getComponent(), &e.menuButton);
+    ASSERT_TRUE (e.menuButtonLook.button == &e.menuButton);
     for (auto* look : knobLooks (e))
-        ASSERT_NE (look->slider.getComponent(), nullptr);
+        ASSERT_TRUE (look->slider != nullptr);
 
     // The AddressSanitizer build sees any look, listener or timer outliving its widget.
     closeEditor();

@@ -316,17 +316,30 @@ TEST (SliderLAF, LooksOfOneStripShareTheDecodedImageAndReloadsKeepTheFrameCount)
     EXPECT_FALSE (spare.frames[0].isValid());
 }
 
-TEST (SliderLAF, DelayedReloadIsSafeAfterTheLookIsGone)
+TEST (SliderLAF, DelayedReloadRunsOnlyWhileTheLookExists)
 {
-    auto look = std::make_unique<LAFs::SliderLAF> (2, false);
-    look->reloadOnValueChange = 1;
-    look->sliderValueChanged (nullptr);
-    EXPECT_EQ (look->reloadPending, 1);
+    auto gone = std::make_unique<LAFs::SliderLAF> (2, false);
+    auto kept = std::make_unique<LAFs::SliderLAF> (3, false);
 
-    look = nullptr;
-    juce::Thread::sleep (200);
-    gui_test::pumpMessages();
-    EXPECT_EQ (look, nullptr);
+    for (auto* look : { gone.get(), kept.get() })
+    {
+        look->reloadOnValueChange = 1;
+        look->sliderValueChanged (nullptr);
+        EXPECT_EQ (look->reloadPending, 1);
+    }
+
+    gone = nullptr;
+
+    // Both delayed calls are due together; the kept look's shows when they have run.
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (kept->reloadPending != 0 && juce::Time::getMillisecondCounter() < deadline)
+    {
+        juce::Thread::sleep (10);
+        gui_test::pumpMessages();
+    }
+
+    EXPECT_EQ (kept->reloadPending, 0);
+    EXPECT_EQ (kept->frames.size(), 121);
 }
 
 TEST (SliderLAF, SliderThatOutlivesItsLookKeepsWorking)
@@ -343,7 +356,7 @@ TEST (SliderLAF, SliderThatOutlivesItsLookKeepsWorking)
         knob.setLookAndFeel (&look);
         look.setLayout (124, 150, 0, 0, 0, 0);
         gui_test::snapshot (knob);
-        ASSERT_EQ (look.slider.getComponent(), &knob);
+        ASSERT_TRUE (look.slider == &knob);
     }
 
     // The switch's drag callback and the listeners no longer reach the look.
@@ -353,4 +366,32 @@ TEST (SliderLAF, SliderThatOutlivesItsLookKeepsWorking)
     EXPECT_EQ (knob.getValue(), 5.0);
     knob.sendLookAndFeelChange();
     EXPECT_FALSE (gui_test::isBlank (gui_test::snapshot (knob)));
+}
+
+TEST (SliderLAF, LookWhoseSliderIsGoneIgnoresItsTimersAndEvents)
+{
+    LAFs::SliderLAF look (2, false);
+    {
+        juce::Component parent;
+        parent.setSize (570, 1104);
+        MSlider knob ("knob");
+        knob.setLookAndFeel (&look);
+        parent.addAndMakeVisible (knob);
+        knob.setBounds (0, 0, 124, 150);
+        look.setLayout (124, 150, 0, 0, 0, 0);
+        gui_test::snapshot (knob);
+        look.mouseEnter (gui_test::mouseEvent (knob, { 60, 60 }, {}));
+        ASSERT_NE (look.valueLabel, nullptr);
+    }
+
+    // The slider and its label went first, as in every owner; the fades were still due.
+    EXPECT_EQ (look.slider, nullptr);
+    EXPECT_EQ (look.valueLabel, nullptr);
+    for (int id : { 0, 1, 2 })
+        look.timerCallback (id);
+
+    juce::Component elsewhere;
+    look.mouseDown (gui_test::leftClick (elsewhere));
+    look.setValueLabelOn (false);
+    EXPECT_FALSE (look.hasSlider());
 }

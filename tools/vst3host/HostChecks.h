@@ -34,8 +34,8 @@ private:
     void checkPresets();
     void checkCompression();
     void checkOversampling();
-    void checkEditor();
     void checkRestart();
+    void checkEditor();
 
     juce::File bundle;
     juce::AudioPluginFormatManager formats;

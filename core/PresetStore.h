@@ -52,3 +52,7 @@ std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file);
 // Writes the tree as a state block through a temporary file that replaces the
 // target only once it is completely written. False when anything failed.
 bool writePresetXml (const juce::File& file, const juce::XmlElement& xml);
+
+// Writes a state block as it is, in the same way. False when anything failed or
+// the block is empty.
+bool writePresetData (const juce::File& file, const juce::MemoryBlock& data);

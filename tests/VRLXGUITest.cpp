@@ -597,6 +597,20 @@ TEST_F (PanelFixture, ControlsAndParametersFollowEachOther)
     }
 }
 
+TEST_F (PanelFixture, AutomationFromTheHostsThreadReachesTheControlsAfterThePump)
+{
+    std::thread host ([this]
+    {
+        harness.set (ratioId, 6.0f);
+        harness.set (hammerId, 1.0f);
+    });
+    host.join();
+
+    pump();
+    EXPECT_EQ (panel->ratioSlider.getValue(), 6.0);
+    EXPECT_TRUE (panel->hammerButton.getToggleState());
+}
+
 TEST_F (PanelFixture, ControlsCarryTheirParameterIdsForTheHost)
 {
     const struct { juce::Component* control; const juce::String* id; } rows[] = {

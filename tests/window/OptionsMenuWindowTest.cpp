@@ -144,3 +144,39 @@ TEST (OptionsMenuWindow, MissingGuideWarningOpensBesideTheEditorAndClosesWithIt)
     settle (100);
     EXPECT_TRUE (warnings().empty());
 }
+
+TEST (OptionsMenuWindow, ChoosingAboutInTheShownMenuOpensTheAboutWindow)
+{
+    RecordingOpener opener;
+    PluginProcessor processor;
+    auto editor = std::make_unique<PluginEditor> (processor);
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setTopLeftPosition (80, 80);
+    editor->setVisible (true);
+    editor->toFront (true);
+    settle (100);
+    gui_test::snapshot (*editor);
+
+    click (*editor, editor->getLocalPoint (&editor->menuButton, editor->menuButton.getLocalBounds().getCentre()).toFloat());
+    settle (200);
+    auto* menu = openMenuWindow (*editor);
+    ASSERT_NE (menu, nullptr);
+
+    // The keyboard's way to the first row, "About", with the pointer off the menu (a row
+    // under the pointer would be highlighted already).
+    juce::Desktop::setMousePosition ({ 5, 5 });
+    settle (100);
+    ASSERT_TRUE (menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
+    ASSERT_TRUE (menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    settle (200);
+
+    EXPECT_EQ (openMenuWindow (*editor), nullptr);
+    EXPECT_EQ (editor->aboutWindow.openRequested, 1);
+    EXPECT_TRUE (editor->aboutWindow.isShowing());
+    EXPECT_FALSE (editor->panel.isVisible());
+
+    gui_test::peerMouse (*editor, { -10.0f, -10.0f }, {});
+    processor.editorBeingDeleted (editor.get());
+    editor = nullptr;
+    settle (50);
+}

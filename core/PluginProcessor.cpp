@@ -2,6 +2,7 @@
 #include "core/Identifiers.h"
 #include "core/ParameterTexts.h"
 #include "core/PresetStore.h"
+#include "core/StateBlock.h"
 
 #include <cmath>
 
@@ -804,10 +805,11 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    if (sizeInBytes <= 0)
         return;
 
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    // A damaged block changes nothing.
+    auto xml = parseStateBlock (data, (size_t) sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType))
         return;
 

@@ -2,9 +2,9 @@
 #include "core/DocumentsFolder.h"
 #include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
+#include "core/StateBlock.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace
 {
@@ -220,11 +220,7 @@ bool isDefaultPresetFile (const juce::File& file)
 
 std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
 {
-    juce::MemoryBlock data;
-    if (! file.loadFileAsData (data) || data.getSize() > (size_t) std::numeric_limits<int>::max())
-        return {};
-
-    return juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+    return readStateBlockFile (file);
 }
 
 bool writePresetXml (const juce::File& file, const juce::XmlElement& xml)

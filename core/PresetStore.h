@@ -6,9 +6,8 @@ class PluginProcessor;
 
 // The preset files of the shared presets folder. The functions keep no state: each
 // takes a list by value and returns the new one, and the callers hold the lists.
-// Message thread only. A file that does not parse as a state block is listed like
-// any other but never rewritten or deleted here, so a damaged or hand-edited preset
-// is never made worse.
+// Message thread only. A damaged file (see StateBlock.h) is listed like any other but
+// never rewritten or deleted here, so a damaged or hand-edited preset is never made worse.
 
 // The presets folder under the documents root; an empty juce::File when there is
 // no root. Never created here.
@@ -46,7 +45,7 @@ juce::String getPresetName (const juce::File& file);
 // Whether the file is the "Default" preset (its name compared ignoring case).
 bool isDefaultPresetFile (const juce::File& file);
 
-// The file's state tree, or null when the file cannot be read or does not parse.
+// The file's state tree, or null when the file cannot be read or is damaged.
 std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file);
 
 // Writes the tree as a state block through a temporary file that replaces the

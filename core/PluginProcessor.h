@@ -163,7 +163,7 @@ public:
     float meterFloor = -60.0f;
     // Owned by the message thread: timer 8 applies what the audio thread measured.
     std::array<LinearSmoothed, 4> rmsMeters, peakMeters, followMeters;
-    std::array<std::atomic<double>, 4> averageLevels;
+    std::array<std::atomic<double>, 4> averageLevels { -60.0, -60.0, -60.0, -60.0 };
     std::array<double, 4> lastAverageLevels { -90.0, -90.0, -90.0, -90.0 };
     std::array<std::atomic<bool>, 4> averageFresh {};
     float averageResetLevel = -63.0f;

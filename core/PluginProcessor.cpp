@@ -759,6 +759,13 @@ void PluginProcessor::parameterChanged (const juce::String& id, float value)
 
 void PluginProcessor::timerCallback (int timerID)
 {
+    // Every tick closes the undo history's transaction, so its limits can trim it:
+    // otherwise endless automation piles every change into one that is never trimmed.
+    {
+        const juce::ScopedLock sl (stateLock);
+        undoManager.beginNewTransaction();
+    }
+
     const int skipSamples = (int) ((float) processSpec.sampleRate * 0.1f);
 
     switch (timerID)

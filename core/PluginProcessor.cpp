@@ -942,14 +942,23 @@ void PluginProcessor::startFromPresets()
     list = renumberPresets (list);
     presetList = syncPresetNamesWithFiles (list);
 
-    // A fresh state has no settings, so this reads as 0: the "Default" preset.
-    const int index = (int) getExtraProperty (presetIndexSettingId, extraNodeType);
-    const auto data = loadPresetData (presetList, index);
-
-    if (data.isEmpty())
+    if (presetList.isEmpty())
         return;
 
-    setStateInformation (data.getData(), (int) data.getSize());
+    // Only "Default" is started from: when it could not be written, no other preset
+    // takes its place, and both slots hold the built-in defaults.
+    if (isDefaultPresetFile (presetList.getFirst()))
+    {
+        // A fresh state has no settings, so this reads as 0: the "Default" preset.
+        const int index = (int) getExtraProperty (presetIndexSettingId, extraNodeType);
+        const auto data = loadPresetData (presetList, index);
+
+        if (data.isEmpty())
+            return;
+
+        setStateInformation (data.getData(), (int) data.getSize());
+    }
+
     getStateInformation (stateSlotA);
     getStateInformation (stateSlotB);
     activeStateSlot = 0;
@@ -959,8 +968,9 @@ juce::var PluginProcessor::readDefaultPresetValue (juce::String id, juce::String
 {
     const juce::var invalid { "InvalidTree" };
 
+    // Without a "Default", the first entry is another preset, whose settings are not these.
     const auto list = moveDefaultPresetFirst (findPresetFiles (presetFolder, {}));
-    if (list.isEmpty())
+    if (list.isEmpty() || ! isDefaultPresetFile (list.getFirst()))
         return invalid;
 
     const auto xml = readPresetXml (list.getFirst());

@@ -220,7 +220,8 @@ private:
     void sanitiseParameterValues (juce::XmlElement& xml) const;
 
     // Lists the presets folder into presetList (creating "Default" when missing) and
-    // starts from the stored preset, filling both A/B slots with it.
+    // starts from "Default", filling both A/B slots with it. When "Default" could not
+    // be written, the built-in defaults stay and fill both slots.
     void startFromPresets();
 
     juce::UndoManager undoManager;

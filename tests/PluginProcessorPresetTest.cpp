@@ -175,3 +175,31 @@ TEST (ProcessorPresets, WriteSettingReachesEveryPresetWithSettings)
     EXPECT_EQ (contentOf (broken), damaged);
     EXPECT_EQ (p.readDefaultPresetValue (valueLabelsSettingId, extraNodeType).toString(), juce::String ("1"));
 }
+
+TEST (ProcessorPresets, DefaultThatCannotBeWrittenKeepsTheBuiltInDefaults)
+{
+    ScopedDocumentsRoot documents;
+    const auto folder = documents.presets();
+    const auto first = writePreset (folder, "A", stateBlock ({ { valueLabelsSettingId, "1" } }, 5.0));
+    const auto second = writePreset (folder, "B", stateBlock ({}, 4.0));
+    // A folder with a file in it where "Default" would be written: the write cannot replace it.
+    ASSERT_TRUE (presetFile (folder, "Default").getChildFile ("inside").create().wasOk());
+
+    PluginProcessor p;
+    EXPECT_EQ (p.presetList, (juce::Array<juce::File> { first, second }));
+
+    // Nothing else is loaded in its place.
+    EXPECT_FLOAT_EQ (ratioOf (p), 2.0f);
+    EXPECT_FLOAT_EQ (p.ratioValue.load(), 2.0f);
+    EXPECT_EQ (p.getExtraProperty (presetNameSettingId, extraNodeType).toString(), juce::String ("Invalid Tree!!"));
+    EXPECT_EQ (p.readDefaultPresetValue (valueLabelsSettingId, extraNodeType).toString(), juce::String ("InvalidTree"));
+
+    // Both slots hold the built-in defaults.
+    juce::MemoryBlock current;
+    p.getStateInformation (current);
+    EXPECT_EQ (p.stateSlotA, current);
+    EXPECT_EQ (p.stateSlotB, current);
+    EXPECT_EQ (p.activeStateSlot, 0);
+    ASSERT_NE (parse (p.stateSlotA), nullptr);
+    EXPECT_EQ (parse (p.stateSlotA)->getChildByAttribute ("id", ratioId)->getDoubleAttribute ("value"), 2.0);
+}

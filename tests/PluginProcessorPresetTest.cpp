@@ -116,16 +116,21 @@ TEST (ProcessorPresets, DamagedDefaultIsNeitherRepairedNorReplaced)
 
 TEST (ProcessorPresets, NoDocumentsRootMeansNoPresets)
 {
-    ScopedDocumentsRoot documents;
-    documents.setVariable ("relative/documents");
+    // A relative root, and roots that resolve to the file-system root.
+    for (const char* root : { "relative/documents", "/.", "/tmp/.." })
+    {
+        SCOPED_TRACE (root);
+        ScopedDocumentsRoot documents;
+        documents.setVariable (root);
 
-    PluginProcessor p;
-    EXPECT_EQ (p.presetFolder, juce::File());
-    EXPECT_TRUE (p.presetList.isEmpty());
-    EXPECT_TRUE (p.stateSlotA.isEmpty());
-    EXPECT_FALSE (juce::File ("/Varnholt").exists());
-    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("relative").exists());
-    EXPECT_EQ (p.readDefaultPresetValue (valueLabelsSettingId, extraNodeType).toString(), juce::String ("InvalidTree"));
+        PluginProcessor p;
+        EXPECT_EQ (p.presetFolder, juce::File());
+        EXPECT_TRUE (p.presetList.isEmpty());
+        EXPECT_TRUE (p.stateSlotA.isEmpty());
+        EXPECT_FALSE (juce::File ("/Varnholt").exists());
+        EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("relative").exists());
+        EXPECT_EQ (p.readDefaultPresetValue (valueLabelsSettingId, extraNodeType).toString(), juce::String ("InvalidTree"));
+    }
 }
 
 TEST (ProcessorPresets, ReadDefaultPresetValue)

@@ -30,12 +30,28 @@ TEST (DocumentsFolder, OverrideAndUnresolvableRoots)
     ScopedDocumentsRoot documents;
     EXPECT_EQ (getDocumentsFolder(), documents.folder());
 
-    for (const char* unresolvable : { "relative/documents", "/" })
+    // Resolved first: dots and links that lead to the file-system root count as the root.
+    const auto linkToRoot = documents.folder().getChildFile ("to-root");
+    ASSERT_TRUE (juce::File ("/").createSymbolicLink (linkToRoot, true));
+    const auto throughLink = linkToRoot.getFullPathName();
+    const auto throughLinkUp = documents.folder().getChildFile ("to-root/tmp/..").getFullPathName();
+
+    const juce::StringArray unresolvableRoots { "relative/documents", "/", "/.", "/tmp/..", "//", "/tmp/../.",
+                                                throughLink, throughLinkUp };
+    for (const auto& unresolvable : unresolvableRoots)
     {
-        documents.setVariable (unresolvable);
-        EXPECT_EQ (getDocumentsFolder(), juce::File()) << unresolvable;
-        EXPECT_EQ (getPresetFolder(), juce::File()) << unresolvable;
+        documents.setVariable (unresolvable.toRawUTF8());
+        EXPECT_EQ (getDocumentsFolder().getFullPathName(), juce::String()) << unresolvable;
+        EXPECT_EQ (getPresetFolder().getFullPathName(), juce::String()) << unresolvable;
     }
+
+    // A root that resolves elsewhere is taken as resolved, whether or not it exists yet.
+    const auto inside = documents.folder().getChildFile ("inside");
+    documents.setVariable ((documents.folder().getFullPathName() + "/./missing/../inside").toRawUTF8());
+    EXPECT_EQ (getDocumentsFolder().getFullPathName(), inside.getFullPathName());
+    EXPECT_FALSE (inside.exists());
+    documents.setVariable ((documents.folder().getFullPathName() + "/to-root/tmp").toRawUTF8());
+    EXPECT_EQ (getDocumentsFolder().getFullPathName(), juce::String ("/tmp"));
 
     // An empty override counts as none: the platform's folder applies.
     documents.setVariable ("");

@@ -14,7 +14,9 @@ class PluginProcessor;
 juce::File getPresetFolder();
 
 // Appends the folder's preset files to the list. Preset files whose names begin with
-// a dot (leftovers of interrupted writes) are deleted first and never listed.
+// a dot (leftovers of interrupted writes) are deleted first and never listed, and so
+// are the store's own temporary files once they are older than a minute (younger
+// ones may still be being written by another instance).
 juce::Array<juce::File> findPresetFiles (juce::File folder, juce::Array<juce::File> list);
 
 // When no entry is the "Default" preset, writes the processor's current state as
@@ -51,3 +53,8 @@ std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file);
 // Writes the tree as a state block through a temporary file that replaces the
 // target only once it is completely written. False when anything failed.
 bool writePresetXml (const juce::File& file, const juce::XmlElement& xml);
+
+// The temporary file a write of the given preset goes through (when it already
+// exists, a numbered sibling of it). Hidden, and without the preset extension at
+// its end, so no listing takes it for a preset.
+juce::File presetTemporaryFor (const juce::File& file);

@@ -276,3 +276,39 @@ TEST (PresetStore, FailedWriteLeavesTheTargetAndNoLeftover)
     EXPECT_TRUE (writePresetXml (written, xml));
     EXPECT_EQ (contentOf (written), stateBlock ({}));
 }
+
+TEST (PresetStore, LeftoverTemporariesGoOnceOlderThanAMinute)
+{
+    ScopedDocumentsRoot documents;
+    const auto folder = documents.presets();
+    const auto preset = writePreset (folder, "a", stateBlock ({}));
+    const auto now = juce::Time::getCurrentTime();
+
+    struct Case { const char* what; juce::File file; bool removed; };
+    std::vector<Case> cases;
+
+    // Leaves a partly written temporary of the named preset, last written that long ago.
+    const auto leave = [&] (const char* what, const juce::File& file, int ageSeconds, bool removed)
+    {
+        ASSERT_TRUE (file.replaceWithText ("partly written")) << what;
+        ASSERT_TRUE (file.setLastModificationTime (now - juce::RelativeTime::seconds (ageSeconds))) << what;
+        cases.push_back ({ what, file, removed });
+    };
+    const auto temporaryOf = [&folder] (const juce::String& name)
+    {
+        return presetTemporaryFor (presetFile (folder, name)).getNonexistentSibling (false);
+    };
+
+    leave ("left two minutes ago",        temporaryOf ("a"), 120, true);
+    leave ("a numbered one, an hour old", temporaryOf ("a"), 3600, true);
+    leave ("half a minute old",           temporaryOf ("b"), 30, false);
+    leave ("being written now",           temporaryOf ("c"), 0, false);
+    leave ("dated in the future",         temporaryOf ("d"), -600, false);
+    leave ("not a preset's",              folder.getChildFile (".notes.writing"), 3600, false);
+    ASSERT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 7);
+
+    EXPECT_EQ (findPresetFiles (folder, {}), juce::Array<juce::File> { preset });
+    for (const auto& c : cases)
+        EXPECT_EQ (c.file.exists(), ! c.removed) << c.what;
+    EXPECT_EQ (contentOf (preset), stateBlock ({}));
+}

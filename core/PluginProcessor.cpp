@@ -663,7 +663,7 @@ void PluginProcessor::updateLatency()
 //==============================================================================
 void PluginProcessor::parameterChanged (const juce::String& id, float value)
 {
-    if (isTimerRunning (0))
+    if (presetChangeTimerRunning.load())
         presetChangePending.store (true);
 
     if (! std::isfinite (value))
@@ -737,7 +737,7 @@ void PluginProcessor::parameterChanged (const juce::String& id, float value)
     {
         mixValue.exchange (value);
         // "Mix" is the dry share in percent.
-        const float dryShare = mixControlFlag != 0 ? value : 0.0f;
+        const float dryShare = mixControlFlag.load() != 0 ? value : 0.0f;
         wetProportion.store (juce::jlimit (0.0, 1.0, 1.0 - dryShare / 100.0));
     }
     else if (id == sidechainHpfId)
@@ -755,6 +755,20 @@ void PluginProcessor::parameterChanged (const juce::String& id, float value)
         hammerValue.exchange (value);
         subProcessor.setParameter (11, value);
     }
+}
+
+void PluginProcessor::startTimer (int timerID, int intervalInMilliseconds)
+{
+    if (timerID == 0)
+        presetChangeTimerRunning.store (true);
+    juce::MultiTimer::startTimer (timerID, intervalInMilliseconds);
+}
+
+void PluginProcessor::stopTimer (int timerID)
+{
+    if (timerID == 0)
+        presetChangeTimerRunning.store (false);
+    juce::MultiTimer::stopTimer (timerID);
 }
 
 void PluginProcessor::timerCallback (int timerID)
@@ -897,30 +911,30 @@ void PluginProcessor::setControlFlag (juce::String controlId, int value)
 {
     if (controlId.equalsIgnoreCase (sidechainHpfId))
     {
-        hpfControlFlag = value;
-        subProcessor.highPassEnabled = value;
+        hpfControlFlag.store (value);
+        subProcessor.highPassEnabled.store (value);
     }
     else if (controlId.equalsIgnoreCase (inId))
     {
-        inControlFlag = value;
+        inControlFlag.store (value);
     }
     else if (controlId.equalsIgnoreCase (outId))
     {
-        outControlFlag = value;
+        outControlFlag.store (value);
     }
     else if (controlId.equalsIgnoreCase (mixId))
     {
-        mixControlFlag = value;
+        mixControlFlag.store (value);
         parameterChanged (mixId, mixValue.load());
     }
 }
 
 bool PluginProcessor::getControlFlag (juce::String controlId) const
 {
-    if (controlId.equalsIgnoreCase (sidechainHpfId)) return hpfControlFlag != 0;
-    if (controlId.equalsIgnoreCase (inId))           return inControlFlag != 0;
-    if (controlId.equalsIgnoreCase (outId))          return outControlFlag != 0;
-    if (controlId.equalsIgnoreCase (mixId))          return mixControlFlag != 0;
+    if (controlId.equalsIgnoreCase (sidechainHpfId)) return hpfControlFlag.load() != 0;
+    if (controlId.equalsIgnoreCase (inId))           return inControlFlag.load() != 0;
+    if (controlId.equalsIgnoreCase (outId))          return outControlFlag.load() != 0;
+    if (controlId.equalsIgnoreCase (mixId))          return mixControlFlag.load() != 0;
     return true;
 }
 

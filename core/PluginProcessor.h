@@ -60,6 +60,12 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void timerCallback (int timerID) override;
 
+    // These hide MultiTimer's own to keep a mirror of timer 0's state (the preset bar
+    // starts and stops it): parameterChanged, which may run on the audio thread, reads
+    // the mirror, never the timer, whose lock the message thread holds while it allocates.
+    void startTimer (int timerID, int intervalInMilliseconds);
+    void stopTimer (int timerID);
+
     //==============================================================================
     // Settings kept in the EXTRA nodes of the state tree (message thread).
     juce::var getExtraProperty (juce::String id, juce::String type);
@@ -120,16 +126,18 @@ public:
     juce::File presetFolder;
     juce::Array<juce::File> presetList;
     std::atomic<bool> presetChangePending { false };
+    std::atomic<bool> presetChangeTimerRunning { false };   // timer 0, mirrored
 
     juce::MemoryBlock stateSlotA, stateSlotB;
     int activeStateSlot = 0;
 
     std::atomic<bool> panelNeedsRefresh { false };
 
-    int hpfControlFlag = 1;
-    int inControlFlag = 1;
-    int outControlFlag = 1;
-    int mixControlFlag = 1;
+    // Written by the editor, read by parameterChanged on any thread.
+    std::atomic<int> hpfControlFlag { 1 };
+    std::atomic<int> inControlFlag { 1 };
+    std::atomic<int> outControlFlag { 1 };
+    std::atomic<int> mixControlFlag { 1 };
 
     int themeIndex = 1;
     std::atomic<bool> hostIsPlaying { false };

@@ -197,7 +197,7 @@ TEST_F (OptionsMenuTest, ExistingGuideReachesTheOpener)
 TEST_F (OptionsMenuTest, WithoutADocumentsRootEveryGuideIsMissing)
 {
     // Roots that resolve to nothing or to the file-system root: no guide is ever looked for there.
-    for (const char* root : { "/", "relative/documents" })
+    for (const char* root : { "/", "/.", "/tmp/..", "relative/documents" })
     {
         SCOPED_TRACE (root);
         documents.setVariable (root);

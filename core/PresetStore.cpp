@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 namespace
 {
@@ -63,6 +64,18 @@ void rewriteEach (const juce::Array<juce::File>& list, Change&& change)
 
         writePresetXml (list.getReference (i), *xml);
     }
+}
+
+// The framework's single-line writer passes its null line break to strlen for an
+// element that follows text and has children, so a tree with text in it (which the
+// store never writes) is left as it is on disk.
+bool holdsText (const juce::XmlElement& xml)
+{
+    for (const auto* child : xml.getChildIterator())
+        if (child->isTextElement() || holdsText (*child))
+            return true;
+
+    return false;
 }
 
 bool isSettingNode (const juce::XmlElement& element, const juce::String& id)
@@ -218,10 +231,38 @@ bool isDefaultPresetFile (const juce::File& file)
     return file.getFileName().compareIgnoreCase (defaultPresetFileName) == 0;
 }
 
+bool isParsableStateText (const void* data, size_t sizeInBytes)
+{
+    constexpr size_t headerSize = 8;
+    if (data == nullptr || sizeInBytes <= headerSize)
+        return true; // not a block at all: the parser refuses it without reading text
+
+    const auto* bytes = static_cast<const char*> (data);
+    const auto count = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+    const auto* text = bytes + headerSize;
+    const auto* end = text + std::min ({ count, sizeInBytes - headerSize, (size_t) std::numeric_limits<int>::max() });
+    const std::string_view view (text, (size_t) (std::find (text, end, '\0') - text));
+
+    if (! juce::CharPointer_UTF8::isValidString (view.data(), (int) view.size()))
+        return false;
+
+    size_t afterDeclaration = 0;
+    if (const auto start = view.find_first_not_of (" \t\r\n"); start != std::string_view::npos && view.substr (start, 5) == "<?xml")
+    {
+        const auto close = view.find ("?>", start);
+        if (close == std::string_view::npos)
+            return false;
+        afterDeclaration = close + 2;
+    }
+
+    return view.find ("<?", afterDeclaration) == std::string_view::npos;
+}
+
 std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
 {
     juce::MemoryBlock data;
-    if (! file.loadFileAsData (data) || data.getSize() > (size_t) std::numeric_limits<int>::max())
+    if (! file.loadFileAsData (data) || data.getSize() > (size_t) std::numeric_limits<int>::max()
+        || ! isParsableStateText (data.getData(), data.getSize()))
         return {};
 
     return juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
@@ -229,6 +270,9 @@ std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
 
 bool writePresetXml (const juce::File& file, const juce::XmlElement& xml)
 {
+    if (holdsText (xml))
+        return false;
+
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (xml, block);
     return writeBlock (file, block);

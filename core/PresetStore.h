@@ -46,9 +46,18 @@ juce::String getPresetName (const juce::File& file);
 // Whether the file is the "Default" preset (its name compared ignoring case).
 bool isDefaultPresetFile (const juce::File& file);
 
+// Whether the framework's XML parser can be given a state block's text (up to its
+// count or its first zero byte) without going wrong on it. Refused: text that is not
+// valid UTF-8 (the parser steps over a character by its lead byte alone, past the
+// end of the text), and a processing instruction other than the leading declaration
+// (one followed by text inside an element sends the parser round forever). The
+// system writes neither.
+bool isParsableStateText (const void* data, size_t sizeInBytes);
+
 // The file's state tree, or null when the file cannot be read or does not parse.
 std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file);
 
 // Writes the tree as a state block through a temporary file that replaces the
-// target only once it is completely written. False when anything failed.
+// target only once it is completely written. False when anything failed, and for a
+// tree holding text (which no writer of the system makes), which is never written.
 bool writePresetXml (const juce::File& file, const juce::XmlElement& xml);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: the unit tests under ThreadSanitizer, then the unit, real-time
-# and headless-host tests of the Release build.
+# and headless-host tests of the Release build, then the fuzz targets for a bounded
+# number of runs each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,3 +9,4 @@ jobs=$(nproc)
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest --test-dir build-tsan --output-on-failure -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+bash tests/fuzz/run_fuzz.sh build-fuzz

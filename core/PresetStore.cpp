@@ -4,6 +4,7 @@
 #include "core/PluginProcessor.h"
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 #include <string_view>
 
@@ -76,6 +77,29 @@ bool holdsText (const juce::XmlElement& xml)
             return true;
 
     return false;
+}
+
+// A reference as the framework's writer makes them: one of the five named ones, or a
+// character number. The parser steps past the end of the text on a cut-off one
+// ("&#x" at the end) and expands others from a document type.
+bool isWellFormedReference (std::string_view rest)
+{
+    for (const std::string_view named : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+        if (rest.substr (0, named.size()) == named)
+            return true;
+
+    if (rest.substr (0, 1) != "#")
+        return false;
+
+    const bool hex = rest.substr (1, 1) == "x" || rest.substr (1, 1) == "X";
+    const auto digits = rest.substr (hex ? 2 : 1);
+    const auto isDigit = [hex] (char c) { return hex ? std::isxdigit ((unsigned char) c) != 0 : (c >= '0' && c <= '9'); };
+
+    size_t n = 0;
+    while (n < digits.size() && isDigit (digits[n]))
+        ++n;
+
+    return n > 0 && n <= (hex ? 8u : 12u) && n < digits.size() && digits[n] == ';';
 }
 
 bool isSettingNode (const juce::XmlElement& element, const juce::String& id)
@@ -255,7 +279,14 @@ bool isParsableStateText (const void* data, size_t sizeInBytes)
         afterDeclaration = close + 2;
     }
 
-    return view.find ("<?", afterDeclaration) == std::string_view::npos;
+    if (view.find ("<?", afterDeclaration) != std::string_view::npos)
+        return false;
+
+    for (auto amp = view.find ('&'); amp != std::string_view::npos; amp = view.find ('&', amp + 1))
+        if (! isWellFormedReference (view.substr (amp + 1)))
+            return false;
+
+    return true;
 }
 
 std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)

@@ -49,9 +49,10 @@ bool isDefaultPresetFile (const juce::File& file);
 // Whether the framework's XML parser can be given a state block's text (up to its
 // count or its first zero byte) without going wrong on it. Refused: text that is not
 // valid UTF-8 (the parser steps over a character by its lead byte alone, past the
-// end of the text), and a processing instruction other than the leading declaration
-// (one followed by text inside an element sends the parser round forever). The
-// system writes neither.
+// end of the text), a processing instruction other than the leading declaration
+// (one followed by text inside an element sends the parser round forever), and a
+// reference that is neither one of the five named ones nor a character number (a
+// cut-off "&#x" walks the parser past the end). The system writes none of these.
 bool isParsableStateText (const void* data, size_t sizeInBytes);
 
 // The file's state tree, or null when the file cannot be read or does not parse.

@@ -22,6 +22,8 @@ std::vector<BadText> badTexts()
         { "lead byte without its continuation", head + "<VRLX><EXTRA id=\"vh_orvela_width\" value=\"\xe0" "ab\"/></VRLX>" },
         { "sequence cut by the end of the text", head + "<VRLX><EXTRA id=\"vh_orvela_width\" value=\"1\"/></VRLX>\xc3" },
         { "instruction before text inside an element", head + "<VRLX><EXTRA id=\"vh_orvela_width\" value=\"1\"/><?x?>a</VRLX>" },
+        { "character number cut off", head + "<VRLX><EXTRA id=\"vh_orvela_width\" value=\"&#x\"/><A>1</A></VRLX>" },
+        { "reference of no known kind", head + "<VRLX><EXTRA id=\"vh_orvela_width\" value=\"&w;\"/></VRLX>" },
     };
 }
 
@@ -40,7 +42,8 @@ juce::MemoryBlock blockOf (const std::string& xml)
 // A block whose XML text is not valid UTF-8 is damaged (the framework's parser skips
 // over characters by their lead byte, which walked it past the end of such a text),
 // and so is one with a processing instruction after the declaration (one followed by
-// text inside an element sent the parser round forever).
+// text inside an element sent the parser round forever) or a reference other than
+// the named ones and character numbers (a cut-off "&#x" walked the parser past the end).
 TEST (StateText, UnparsableTextChangesNothing)
 {
     ScopedDocumentsRoot documents;

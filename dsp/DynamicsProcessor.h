@@ -23,6 +23,9 @@ public:
     explicit DynamicsProcessor (const juce::String& instanceName);
 
     void prepare (const juce::dsp::ProcessSpec& newSpec);
+    // Back to what prepare leaves, allocation-free: followers, look-ahead rings, last gain
+    // and meter as before the first block.
+    void reset() noexcept;
     void updateParameters();
 
     // One follower step and the static curve for one detector sample; the linear gain.

@@ -40,8 +40,10 @@ public:
     void setType (int newType);
 
     // Selects the stage from enabled, type and the prepared rate, and moves the delay lines
-    // when the latency changes.
-    void chooseFactor();
+    // when the latency changes. Returns true when other filters become active (switched on,
+    // or another route or factor while on): they and the delay lines still hold the audio of
+    // their last use, so the owner resets the manager before the next block.
+    bool chooseFactor();
 
     // Type 0 raises the rate on its own route while the stage stays 0.
     int getStageIndex() const noexcept { return stageIndex.load(); }
@@ -50,6 +52,8 @@ public:
 
     // Allocates. Must precede process.
     void prepare (const juce::dsp::ProcessSpec& spec);
+    // Empties every oversampler and delay line, so nothing heard before comes out again.
+    // Allocation-free.
     void reset() noexcept;
 
     // The detector is only read: its raised-rate result is the callback's and is never brought
@@ -91,4 +95,8 @@ private:
     // Audio thread only: what the previous block ran, so a switch starts from clean filters.
     int lastRoute = -1;
     int lastStage = -1;
+
+    // The filters chooseFactor last made active: -1 none (off), 0 the own route, 1 + stage
+    // the framework's.
+    std::atomic<int> activeFilters { -1 };
 };

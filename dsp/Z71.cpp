@@ -114,6 +114,27 @@ void Z71::prepare (const juce::dsp::ProcessSpec& newSpec)
     applyPendingParameters();
 }
 
+void Z71::reset() noexcept
+{
+    for (auto& s : stage)
+    {
+        s.detector.reset();
+        s.gainDb = 0.0f;
+    }
+
+    updateBell();
+
+    for (auto* filter : { &mainFilter, &detectorLowPass, &detectorHighPass })
+        filter->reset();
+
+    gainReductionHold.reset();
+    appliedGainHold.reset();
+    holdClockRunning = false;
+    holdClockMs = 0.0;
+    previousBlockMs = 0.0;
+    holdElapsed.store (false, std::memory_order_relaxed);
+}
+
 void Z71::process (juce::AudioBuffer<double>& main, const juce::AudioBuffer<double>& detector)
 {
     jassert (detector.getNumSamples() >= main.getNumSamples());

@@ -167,7 +167,7 @@ HostChecks::HostChecks (juce::File bundleToLoad) : bundle (std::move (bundleToLo
 
 juce::StringArray HostChecks::groupNames()
 {
-    return { "info", "buses", "params", "audio", "state", "presets", "compress", "oversampling" };
+    return { "info", "buses", "params", "audio", "state", "presets", "compress", "oversampling", "restart" };
 }
 
 bool HostChecks::run (const juce::String& group)
@@ -195,6 +195,7 @@ bool HostChecks::run (const juce::String& group)
     else if (group == "presets") checkPresets();
     else if (group == "compress") checkCompression();
     else if (group == "oversampling") checkOversampling();
+    else if (group == "restart") checkRestart();
     else return false;
 
     return true;
@@ -527,4 +528,40 @@ void HostChecks::checkOversampling()
     expect (difference == 0.0, "bypassed with OS SW on, the output is the input 20 samples late", juce::String (difference));
 
     instance->releaseResources();
+}
+
+void HostChecks::checkRestart()
+{
+    constexpr double rate = 44100.0;
+    constexpr int n = 512;
+    auto used = createPreparedInstance (rate, n);
+    auto fresh = createPreparedInstance (rate, n);
+    if (used == nullptr || fresh == nullptr)
+        return;
+
+    for (auto* instance : { used.get(), fresh.get() })
+        setNormalised (*instance, "Ratio", 1.0f);
+
+    const SineSource sine { 1000.0, rate, 0.5f };
+    Stream earlier (*used, sine, n);
+    earlier.run (40);
+
+    // The host stops and starts processing (setProcessing off and on): the next render
+    // begins as a new instance's. Only the wall-clock drift and the texture bands' random
+    // gains, each a fraction of a percent, set the two apart.
+    used->reset();
+    Stream again (*used, sine, n), first (*fresh, sine, n);
+    again.run (1);
+    first.run (1);
+
+    const auto opening = (size_t) (0.005 * rate);
+    double difference = 0.0;
+    for (size_t i = 0; i < opening; ++i)
+        difference = juce::jmax (difference, (double) std::abs (again.output[i] - first.output[i]));
+
+    expect (again.finite && difference < 0.005, "after a stop, the first 5 ms equal a new instance's",
+            "largest difference " + juce::String (juce::Decibels::gainToDecibels (difference), 1) + " dBFS");
+
+    used->releaseResources();
+    fresh->releaseResources();
 }

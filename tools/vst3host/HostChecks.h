@@ -31,6 +31,7 @@ private:
     void checkPresets();
     void checkCompression();
     void checkOversampling();
+    void checkRestart();
 
     juce::File bundle;
     juce::AudioPluginFormatManager formats;

@@ -63,6 +63,12 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void timerCallback (int timerID) override;
 
+    // These hide MultiTimer's own to keep a mirror of timer 0's state (the preset bar
+    // starts and stops it): parameterChanged, which may run on the audio thread, reads
+    // the mirror, never the timer, whose lock the message thread holds while it allocates.
+    void startTimer (int timerID, int intervalInMilliseconds);
+    void stopTimer (int timerID);
+
     //==============================================================================
     // Settings kept in the EXTRA nodes of the state tree (message thread).
     juce::var getExtraProperty (juce::String id, juce::String type);
@@ -123,16 +129,18 @@ public:
     juce::File presetFolder;
     juce::Array<juce::File> presetList;
     std::atomic<bool> presetChangePending { false };
+    std::atomic<bool> presetChangeTimerRunning { false };   // timer 0, mirrored
 
     juce::MemoryBlock stateSlotA, stateSlotB;
     int activeStateSlot = 0;
 
     std::atomic<bool> panelNeedsRefresh { false };
 
-    int hpfControlFlag = 1;
-    int inControlFlag = 1;
-    int outControlFlag = 1;
-    int mixControlFlag = 1;
+    // Written by the editor, read by parameterChanged on any thread.
+    std::atomic<int> hpfControlFlag { 1 };
+    std::atomic<int> inControlFlag { 1 };
+    std::atomic<int> outControlFlag { 1 };
+    std::atomic<int> mixControlFlag { 1 };
 
     int themeIndex = 1;
     std::atomic<bool> hostIsPlaying { false };
@@ -166,7 +174,7 @@ public:
     float meterFloor = -60.0f;
     // Owned by the message thread: timer 8 applies what the audio thread measured.
     std::array<LinearSmoothed, 4> rmsMeters, peakMeters, followMeters;
-    std::array<std::atomic<double>, 4> averageLevels;
+    std::array<std::atomic<double>, 4> averageLevels { -60.0, -60.0, -60.0, -60.0 };
     std::array<double, 4> lastAverageLevels { -90.0, -90.0, -90.0, -90.0 };
     std::array<std::atomic<bool>, 4> averageFresh {};
     float averageResetLevel = -63.0f;
@@ -229,7 +237,8 @@ private:
     void sanitiseParameterValues (juce::XmlElement& xml) const;
 
     // Lists the presets folder into presetList (creating "Default" when missing) and
-    // starts from the stored preset, filling both A/B slots with it.
+    // starts from "Default", filling both A/B slots with it. When "Default" could not
+    // be written, the built-in defaults stay and fill both slots.
     void startFromPresets();
 
     juce::UndoManager undoManager;

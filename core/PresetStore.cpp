@@ -2,17 +2,28 @@
 #include "core/DocumentsFolder.h"
 #include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
+#include "core/StateBlock.h"
 
 #include <algorithm>
-#include <cctype>
-#include <limits>
-#include <string_view>
 
 namespace
 {
 const juce::String defaultPresetFileName = "Default" + presetExtension;
 
 juce::String presetPattern() { return "*" + presetExtension; }
+
+const juce::String temporarySuffix { ".writing" };
+
+// A write takes milliseconds: a temporary file this old was left by a write that
+// never finished (a crash between write and rename), not one still in progress.
+const auto abandonedTemporaryAge = juce::RelativeTime::minutes (1);
+
+// A temporary of presetTemporaryFor, numbered or not.
+bool isPresetTemporary (const juce::File& file)
+{
+    const auto name = file.getFileName();
+    return name.startsWithChar ('.') && name.endsWith (temporarySuffix) && name.contains (presetExtension);
+}
 
 // The text before the last dot of the file name; the whole name when the only dot
 // comes first or there is none.
@@ -32,7 +43,7 @@ bool writeBlock (const juce::File& file, const juce::MemoryBlock& block)
     if (block.isEmpty())
         return false;
 
-    const auto temporary = file.getSiblingFile ("." + file.getFileName() + ".writing").getNonexistentSibling (false);
+    const auto temporary = presetTemporaryFor (file).getNonexistentSibling (false);
     bool written = false;
     {
         juce::FileOutputStream out (temporary);
@@ -79,29 +90,6 @@ bool holdsText (const juce::XmlElement& xml)
     return false;
 }
 
-// A reference as the framework's writer makes them: one of the five named ones, or a
-// character number. The parser steps past the end of the text on a cut-off one
-// ("&#x" at the end) and expands others from a document type.
-bool isWellFormedReference (std::string_view rest)
-{
-    for (const std::string_view named : { "amp;", "quot;", "apos;", "lt;", "gt;" })
-        if (rest.substr (0, named.size()) == named)
-            return true;
-
-    if (rest.substr (0, 1) != "#")
-        return false;
-
-    const bool hex = rest.substr (1, 1) == "x" || rest.substr (1, 1) == "X";
-    const auto digits = rest.substr (hex ? 2 : 1);
-    const auto isDigit = [hex] (char c) { return hex ? std::isxdigit ((unsigned char) c) != 0 : (c >= '0' && c <= '9'); };
-
-    size_t n = 0;
-    while (n < digits.size() && isDigit (digits[n]))
-        ++n;
-
-    return n > 0 && n <= (hex ? 8u : 12u) && n < digits.size() && digits[n] == ';';
-}
-
 bool isSettingNode (const juce::XmlElement& element, const juce::String& id)
 {
     return element.getTagName().equalsIgnoreCase (extraNodeType)
@@ -129,6 +117,11 @@ juce::Array<juce::File> findPresetFiles (juce::File folder, juce::Array<juce::Fi
 
     for (const auto& file : folder.findChildFiles (filesOnly, false, presetPattern()))
         if (file.getFileName().startsWithChar ('.'))
+            file.deleteFile();
+
+    const auto now = juce::Time::getCurrentTime();
+    for (const auto& file : folder.findChildFiles (filesOnly, false, "*" + temporarySuffix))
+        if (isPresetTemporary (file) && now - file.getLastModificationTime() > abandonedTemporaryAge)
             file.deleteFile();
 
     for (const auto& file : folder.findChildFiles (filesOnly, false, presetPattern()))
@@ -244,6 +237,11 @@ juce::MemoryBlock loadPresetData (juce::Array<juce::File> list, int index)
 }
 
 //==============================================================================
+juce::File presetTemporaryFor (const juce::File& file)
+{
+    return file.getSiblingFile ("." + file.getFileName() + temporarySuffix);
+}
+
 juce::String getPresetName (const juce::File& file)
 {
     const auto name = file.getFileName();
@@ -255,48 +253,9 @@ bool isDefaultPresetFile (const juce::File& file)
     return file.getFileName().compareIgnoreCase (defaultPresetFileName) == 0;
 }
 
-bool isParsableStateText (const void* data, size_t sizeInBytes)
-{
-    constexpr size_t headerSize = 8;
-    if (data == nullptr || sizeInBytes <= headerSize)
-        return true; // not a block at all: the parser refuses it without reading text
-
-    const auto* bytes = static_cast<const char*> (data);
-    const auto count = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
-    const auto* text = bytes + headerSize;
-    const auto* end = text + std::min ({ count, sizeInBytes - headerSize, (size_t) std::numeric_limits<int>::max() });
-    const std::string_view view (text, (size_t) (std::find (text, end, '\0') - text));
-
-    if (! juce::CharPointer_UTF8::isValidString (view.data(), (int) view.size()))
-        return false;
-
-    size_t afterDeclaration = 0;
-    if (const auto start = view.find_first_not_of (" \t\r\n"); start != std::string_view::npos && view.substr (start, 5) == "<?xml")
-    {
-        const auto close = view.find ("?>", start);
-        if (close == std::string_view::npos)
-            return false;
-        afterDeclaration = close + 2;
-    }
-
-    if (view.find ("<?", afterDeclaration) != std::string_view::npos)
-        return false;
-
-    for (auto amp = view.find ('&'); amp != std::string_view::npos; amp = view.find ('&', amp + 1))
-        if (! isWellFormedReference (view.substr (amp + 1)))
-            return false;
-
-    return true;
-}
-
 std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
 {
-    juce::MemoryBlock data;
-    if (! file.loadFileAsData (data) || data.getSize() > (size_t) std::numeric_limits<int>::max()
-        || ! isParsableStateText (data.getData(), data.getSize()))
-        return {};
-
-    return juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+    return readStateBlockFile (file);
 }
 
 bool writePresetXml (const juce::File& file, const juce::XmlElement& xml)

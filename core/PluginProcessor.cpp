@@ -3,6 +3,7 @@
 #include "core/ParameterTexts.h"
 #include "core/PresetStore.h"
 #include "core/StateBlock.h"
+#include "gui/PluginEditor.h"
 
 #include <cmath>
 #include <utility>
@@ -162,7 +163,7 @@ void PluginProcessor::resetMeterDisplays()
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new PluginEditor (*this);
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layout) const

@@ -715,7 +715,8 @@ void PluginProcessor::updateLatency()
 //==============================================================================
 void PluginProcessor::parameterChanged (const juce::String& id, float value)
 {
-    if (presetChangeTimerRunning.load())
+    // "InfoDump" only tells the host that settings changed; it is no edit of the preset.
+    if (id != infoDumpId && presetChangeTimerRunning.load())
         presetChangePending.store (true);
 
     if (! std::isfinite (value))
@@ -959,6 +960,45 @@ void PluginProcessor::setExtraProperty (juce::var value, juce::String id, juce::
         node.setProperty ("value", value, &undoManager);
         state.appendChild (node, &undoManager);
     }
+}
+
+juce::String PluginProcessor::readPresetName()
+{
+    const juce::ScopedLock sl (stateLock);
+    const auto& state = parameters.state;
+
+    if (! state.getChildWithName (extraNodeType).isValid())
+        return "Empty";
+
+    for (const auto& child : state)
+        if (child.getType().toString().equalsIgnoreCase (extraNodeType)
+            && child.getProperty ("id") == juce::var (presetNameSettingId))
+            return child.getProperty ("value").toString();
+
+    return "false";
+}
+
+void PluginProcessor::writePresetName (const juce::String& name)
+{
+    const juce::ScopedLock sl (stateLock);
+    auto& state = parameters.state;
+
+    for (auto child : state)
+    {
+        if (child.getType().toString().equalsIgnoreCase (extraNodeType)
+            && child.getProperty ("id") == juce::var (presetNameSettingId))
+        {
+            child.setProperty ("id", presetNameSettingId, &undoManager);
+            child.setProperty ("value", name, &undoManager);
+            return;
+        }
+    }
+
+    // Added like any other setting, so the file written next carries its name.
+    juce::ValueTree node { juce::Identifier (extraNodeType) };
+    node.setProperty ("id", presetNameSettingId, &undoManager);
+    node.setProperty ("value", name, &undoManager);
+    state.appendChild (node, &undoManager);
 }
 
 void PluginProcessor::setControlFlag (juce::String controlId, int value)

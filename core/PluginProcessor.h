@@ -74,6 +74,12 @@ public:
     juce::var getExtraProperty (juce::String id, juce::String type);
     void setExtraProperty (juce::var value, juce::String id, juce::String type);
 
+    // The preset name setting: the stored name, "Empty" when the state has no
+    // settings at all, "false" when it has settings but no name.
+    juce::String readPresetName();
+    // Stores the preset name, adding the setting when the state has none.
+    void writePresetName (const juce::String& name);
+
     // Per-control flags; not part of the state.
     void setControlFlag (juce::String controlId, int value);
     bool getControlFlag (juce::String controlId) const;

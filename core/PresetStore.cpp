@@ -267,3 +267,8 @@ bool writePresetXml (const juce::File& file, const juce::XmlElement& xml)
     juce::AudioProcessor::copyXmlToBinary (xml, block);
     return writeBlock (file, block);
 }
+
+bool writePresetData (const juce::File& file, const juce::MemoryBlock& data)
+{
+    return writeBlock (file, data);
+}

@@ -55,6 +55,10 @@ std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file);
 // tree holding text (which no writer of the system makes), which is never written.
 bool writePresetXml (const juce::File& file, const juce::XmlElement& xml);
 
+// Writes a state block as it is, in the same way. False when anything failed or
+// the block is empty.
+bool writePresetData (const juce::File& file, const juce::MemoryBlock& data);
+
 // The temporary file a write of the given preset goes through (when it already
 // exists, a numbered sibling of it). Hidden, and without the preset extension at
 // its end, so no listing takes it for a preset.

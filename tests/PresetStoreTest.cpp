@@ -312,3 +312,20 @@ TEST (PresetStore, LeftoverTemporariesGoOnceOlderThanAMinute)
         EXPECT_EQ (c.file.exists(), ! c.removed) << c.what;
     EXPECT_EQ (contentOf (preset), stateBlock ({}));
 }
+
+TEST (PresetStore, StateBlocksAreWrittenAsTheyAreOrNotAtAll)
+{
+    ScopedDocumentsRoot documents;
+    const auto folder = documents.presets();
+    folder.createDirectory();
+
+    const auto block = stateBlock ({ { presetNameSettingId, "Kept" } });
+    const auto target = presetFile (folder, "Kept");
+    ASSERT_TRUE (writePresetData (target, block));
+    EXPECT_EQ (contentOf (target), block);
+
+    // An empty block never replaces a preset, and nothing is left behind.
+    EXPECT_FALSE (writePresetData (target, {}));
+    EXPECT_EQ (contentOf (target), block);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}

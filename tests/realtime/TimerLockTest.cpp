@@ -30,6 +30,8 @@ TEST (ThreadRules, ParameterChangesNeverWaitForTheTimerLock)
 {
     ProcessorHarness h;
     auto& p = *h;
+    step.store (waiting);
+    changedWhileTheTimerLockWasHeld.store (false);
 
     std::thread automation ([&p]
     {

@@ -8,7 +8,7 @@
 #
 # Usage: tests/fuzz/run_fuzz.sh [build folder, default build-fuzz]
 # ORVELLE_FUZZ_RUNS scales every target's run count (default 1); ORVELLE_FUZZ_SEED
-# picks libFuzzer's seed (default 1, so CI runs are repeatable).
+# picks libFuzzer's seed (default 1, so every CI run tries the same mutations).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

@@ -5,6 +5,7 @@
 // the build folder.
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <cstdlib>
 
 namespace juce
 {
@@ -136,6 +137,29 @@ inline bool isBlank (const juce::Image& image)
                 return false;
 
     return true;
+}
+
+// Mean absolute difference per channel of two images (0 = identical, 255 = opposite);
+// images of different sizes count as entirely different. Alpha is compared only when
+// asked, since a screenshot of a window is opaque.
+inline double imageDistance (const juce::Image& a, const juce::Image& b, bool compareAlpha = true)
+{
+    if (a.getBounds() != b.getBounds())
+        return 255.0;
+
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    double sum = 0.0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = da.getPixelColour (x, y), q = db.getPixelColour (x, y);
+            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen())
+                 + std::abs (p.getBlue() - q.getBlue());
+            if (compareAlpha)
+                sum += std::abs (p.getAlpha() - q.getAlpha());
+        }
+    return sum / ((compareAlpha ? 4.0 : 3.0) * a.getWidth() * a.getHeight());
 }
 
 } // namespace gui_test

@@ -49,25 +49,6 @@ struct PanelFixture : public ::testing::Test
     std::unique_ptr<VRLXGUI> panel;
 };
 
-// Mean absolute difference of two images' ARGB channels (0 = identical, 255 = opposite).
-double distance (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return 255.0;
-
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-    double sum = 0.0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = da.getPixelColour (x, y), q = db.getPixelColour (x, y);
-            sum += std::abs (p.getAlpha() - q.getAlpha()) + std::abs (p.getRed() - q.getRed())
-                 + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
-        }
-    return sum / (4.0 * a.getWidth() * a.getHeight());
-}
-
 // Frame `index` of an embedded strip, drawn stretched over w x h as the looks draw it.
 juce::Image stripFrame (const void* data, int size, int frames, int index, int w, int h)
 {
@@ -306,11 +287,11 @@ TEST_F (PanelFixture, ANewPanelShowsTheActiveSlot)
                            copy.getWidth(), copy.getHeight());
     };
 
-    EXPECT_LT (distance (snapshot (copy), frame (2)), 1.0);
-    EXPECT_GT (distance (snapshot (copy), frame (0)), 1.0);
+    EXPECT_LT (gui_test::imageDistance (snapshot (copy), frame (2)), 1.0);
+    EXPECT_GT (gui_test::imageDistance (snapshot (copy), frame (0)), 1.0);
 
     copy.setToggleState (true, juce::dontSendNotification);
-    EXPECT_LT (distance (snapshot (copy), frame (3)), 1.0);
+    EXPECT_LT (gui_test::imageDistance (snapshot (copy), frame (3)), 1.0);
 }
 
 TEST_F (PanelFixture, EachSlotKeepsItsOwnSetting)
@@ -337,9 +318,9 @@ TEST_F (PanelFixture, EachSlotKeepsItsOwnSetting)
         return stripFrame (BinaryData::ICON_12_state_copy_png, BinaryData::ICON_12_state_copy_pngSize, 4, index,
                            copy.getWidth(), copy.getHeight());
     };
-    EXPECT_LT (distance (snapshot (copy), frame (2)), 1.0);
+    EXPECT_LT (gui_test::imageDistance (snapshot (copy), frame (2)), 1.0);
     click (panel->abSwitch);
-    EXPECT_LT (distance (snapshot (copy), frame (0)), 1.0);
+    EXPECT_LT (gui_test::imageDistance (snapshot (copy), frame (0)), 1.0);
 }
 
 TEST_F (PanelFixture, CopyingGivesTheInactiveSlotTheLiveSetting)

@@ -67,22 +67,6 @@ inline void setUp (PluginProcessor& processor, VRLXGUI& panel)
     }
 }
 
-// Mean absolute difference of the colour channels over two equal areas.
-inline double colourDistance (const juce::Image& a, const juce::Image& b)
-{
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-    double sum = 0.0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = da.getPixelColour (x, y), q = db.getPixelColour (x, y);
-            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen())
-                 + std::abs (p.getBlue() - q.getBlue());
-        }
-    return sum / (3.0 * a.getWidth() * a.getHeight());
-}
-
 // The index of the frame which, drawn into drawArea (in the control's pixels) over
 // the background, looks most like the screenshot over the control's bounds.
 inline int bestFrame (const juce::Image& screenshot, const juce::Image& background, juce::Rectangle<int> bounds,
@@ -101,7 +85,7 @@ inline int bestFrame (const juce::Image& screenshot, const juce::Image& backgrou
             g.drawImage (frames[i], drawArea, juce::RectanglePlacement::stretchToFit);
         }
 
-        if (const auto d = colourDistance (candidate, shown); d < bestDistance)
+        if (const auto d = gui_test::imageDistance (candidate, shown, false); d < bestDistance)
         {
             bestDistance = d;
             best = i;

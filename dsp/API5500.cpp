@@ -100,16 +100,16 @@ SampleType API5500<SampleType>::processSample (int channel, SampleType x) noexce
 }
 
 template <typename SampleType>
-void API5500<SampleType>::processBlock (juce::AudioBuffer<SampleType>& buffer) noexcept
+void API5500<SampleType>::processBlock (const juce::dsp::AudioBlock<SampleType>& block) noexcept
 {
-    const int channels = std::min (buffer.getNumChannels(), (int) s1.size());
-    const int numSamples = buffer.getNumSamples();
+    const int channels = (int) std::min (block.getNumChannels(), s1.size());
+    const int numSamples = (int) block.getNumSamples();
 
     if (! enabled || useRamp.load (std::memory_order_relaxed))
     {
         for (int c = 0; c < channels; ++c)
         {
-            auto* data = buffer.getWritePointer (c);
+            auto* data = block.getChannelPointer ((size_t) c);
 
             for (int i = 0; i < numSamples; ++i)
                 data[i] = processSample (c, data[i]);
@@ -142,7 +142,7 @@ void API5500<SampleType>::processBlock (juce::AudioBuffer<SampleType>& buffer) n
 
     for (int c = 0; c < channels; ++c)
     {
-        auto* data = buffer.getWritePointer (c);
+        auto* data = block.getChannelPointer ((size_t) c);
         const auto index = (size_t) c;
         SampleType a1 = s1[index], a2 = s2[index];
 

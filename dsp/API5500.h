@@ -30,8 +30,8 @@ public:
     void updateCoefficients() noexcept;
 
     SampleType processSample (int channel, SampleType x) noexcept;
-    // Channels beyond the prepared ones pass unchanged.
-    void processBlock (juce::AudioBuffer<SampleType>& buffer) noexcept;
+    // In place; channels beyond the prepared ones pass unchanged.
+    void processBlock (const juce::dsp::AudioBlock<SampleType>& block) noexcept;
 
     void timerCallback (int timerID) override;
 

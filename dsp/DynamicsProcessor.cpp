@@ -348,30 +348,12 @@ namespace
 int sharedChannels (int main, int detector) { return juce::jmin (main, detector); }
 } // namespace
 
-std::pair<double, double> DynamicsProcessor::process (juce::AudioBuffer<double>& main, const juce::AudioBuffer<double>& detector)
-{
-    jassert (detector.getNumChannels() >= main.getNumChannels() && detector.getNumSamples() >= main.getNumSamples());
-    return processChannels ([&] (int ch) { return main.getWritePointer (ch); },
-                            [&] (int ch) { return detector.getReadPointer (ch); },
-                            sharedChannels (main.getNumChannels(), detector.getNumChannels()),
-                            juce::jmin (main.getNumSamples(), detector.getNumSamples()));
-}
-
 std::pair<double, double> DynamicsProcessor::process (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const double>& detector)
 {
     return processChannels ([&] (int ch) { return main.getChannelPointer ((size_t) ch); },
                             [&] (int ch) { return detector.getChannelPointer ((size_t) ch); },
                             juce::jmin ((int) spec.numChannels, sharedChannels ((int) main.getNumChannels(), (int) detector.getNumChannels())),
                             (int) juce::jmin (main.getNumSamples(), detector.getNumSamples()));
-}
-
-std::pair<double, double> DynamicsProcessor::processWithLookahead (juce::AudioBuffer<double>& main, const juce::AudioBuffer<double>& detector)
-{
-    jassert (detector.getNumChannels() >= main.getNumChannels() && detector.getNumSamples() >= main.getNumSamples());
-    return processChannelsWithLookahead ([&] (int ch) { return main.getWritePointer (ch); },
-                                         [&] (int ch) { return detector.getReadPointer (ch); },
-                                         sharedChannels (main.getNumChannels(), detector.getNumChannels()),
-                                         juce::jmin (main.getNumSamples(), detector.getNumSamples()));
 }
 
 std::pair<double, double> DynamicsProcessor::processWithLookahead (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const double>& detector)

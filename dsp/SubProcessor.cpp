@@ -55,14 +55,6 @@ SubProcessor::SubProcessor (const DspContext& context, const juce::String& proce
 
     for (auto& value : publishedReduction)
         value.store (0.0);
-
-    // Built once: the oversampled path hands it raised-rate blocks.
-    oversampledCompression = [this] (juce::dsp::AudioBlock<double>& main, juce::dsp::AudioBlock<double>& detector)
-    {
-        processDetector (detector);
-        peak45->process (detector);
-        applyCompression (main, detector);
-    };
 }
 
 SubProcessor::~SubProcessor()
@@ -340,7 +332,7 @@ void SubProcessor::prepareTextureBands()
 }
 
 //==============================================================================
-void SubProcessor::process (juce::AudioBuffer<double>& main, const juce::AudioBuffer<double>& detector)
+void SubProcessor::process (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const double>& key)
 {
     if (ratePending.load())
         applyPendingRate();
@@ -355,34 +347,37 @@ void SubProcessor::process (juce::AudioBuffer<double>& main, const juce::AudioBu
 
     if (oversamplingSwitch.load() != 0.0f)
     {
-        oversampling->process (main, detector, oversampledCompression);
+        // The raised-rate buffers hold one prepared block: a longer one goes in slices.
+        const size_t slice = oversampling->getMaximumBlockSize();
+        for (size_t start = 0; start < main.getNumSamples(); start += slice)
+        {
+            const auto length = std::min (slice, main.getNumSamples() - start);
+            const auto mainSlice = main.getSubBlock (start, length);
+            auto raised = oversampling->processSamplesUp (mainSlice, key.getSubBlock (start, length));
+            compress (raised.main, raised.detector);
+            oversampling->processSamplesDown (mainSlice);
+        }
     }
     else
     {
-        detectorCopy.makeCopyOf (detector, true);
-        processDetector (detectorCopy);
-        peak45->process (detectorCopy);
-        applyCompression (main, detectorCopy);
+        // The key is only read: its shaping runs on a copy.
+        auto keyCopy = bandBlock (detectorCopy, key);
+        keyCopy.copyFrom (key);
+        compress (main, keyCopy);
     }
 
     publishMeters();
 }
 
-juce::dsp::AudioBlock<double> SubProcessor::bandBlock (juce::AudioBuffer<double>& buffer, const juce::dsp::AudioBlock<double>& like) noexcept
+template <typename Block>
+juce::dsp::AudioBlock<double> SubProcessor::bandBlock (juce::AudioBuffer<double>& buffer, const Block& like) noexcept
 {
     const auto channels = juce::jmin ((size_t) buffer.getNumChannels(), like.getNumChannels());
     const auto samples = juce::jmin ((size_t) buffer.getNumSamples(), like.getNumSamples());
     return juce::dsp::AudioBlock<double> (buffer).getSubsetChannelBlock (0, channels).getSubBlock (0, samples);
 }
 
-void SubProcessor::processDetector (juce::AudioBuffer<double>& detector)
-{
-    detector.setNotClear();
-    juce::dsp::AudioBlock<double> block (detector);
-    processDetector (block);
-}
-
-void SubProcessor::processDetector (juce::dsp::AudioBlock<double>& detector)
+void SubProcessor::processDetector (const juce::dsp::AudioBlock<double>& detector)
 {
     if (highPassIndex.load() > 0.0f && highPassEnabled.load() != 0)
         sidechainHighPass->process (detector);
@@ -414,13 +409,7 @@ void SubProcessor::processDetector (juce::dsp::AudioBlock<double>& detector)
         stereoLink (detector, stereoLinkPercent.load());
 }
 
-void SubProcessor::stereoLink (juce::AudioBuffer<double>& detector, float percent)
-{
-    juce::dsp::AudioBlock<double> block (detector);
-    stereoLink (block, percent);
-}
-
-void SubProcessor::stereoLink (juce::dsp::AudioBlock<double>& detector, float percent)
+void SubProcessor::stereoLink (const juce::dsp::AudioBlock<double>& detector, float percent)
 {
     if (numChannels != 2 || detector.getNumChannels() < 2)
         return;
@@ -439,14 +428,17 @@ void SubProcessor::stereoLink (juce::dsp::AudioBlock<double>& detector, float pe
     }
 }
 
-void SubProcessor::applyCompression (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& detector)
+void SubProcessor::compress (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<double>& key)
 {
-    juce::dsp::AudioBlock<double> mainBlock (main);
-    juce::dsp::AudioBlock<double> detectorBlock (detector);
-    applyCompression (mainBlock, detectorBlock);
+    if (main.getNumSamples() == 0)
+        return;
+
+    processDetector (key);
+    peak45->process (key);
+    applyCompression (main, key);
 }
 
-void SubProcessor::applyCompression (juce::dsp::AudioBlock<double>& main, juce::dsp::AudioBlock<double>& detector)
+void SubProcessor::applyCompression (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<double>& detector)
 {
     const int n = (int) main.getNumSamples();
 

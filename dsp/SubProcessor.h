@@ -40,16 +40,17 @@ public:
     void prepareTextureBands();
     void prepareShapers();
 
-    // Main is processed in place; the detector is only read.
-    void process (juce::AudioBuffer<double>& main, const juce::AudioBuffer<double>& detector);
+    // Main is processed in place; the key (the detector signal) is only read.
+    void process (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const double>& key);
 
-    void processDetector (juce::AudioBuffer<double>& detector);
-    void processDetector (juce::dsp::AudioBlock<double>& detector);
-    void applyCompression (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& detector);
-    void applyCompression (juce::dsp::AudioBlock<double>& main, juce::dsp::AudioBlock<double>& detector);
+    // One compression step at whatever rate the blocks run: the key is shaped in place
+    // (processDetector, the 45 Hz bell), then the compressor applies its gain to main.
+    void compress (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<double>& key);
+
+    void processDetector (const juce::dsp::AudioBlock<double>& detector);
+    void applyCompression (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<double>& detector);
     void updateJitter();
-    void stereoLink (juce::AudioBuffer<double>& detector, float percent);
-    void stereoLink (juce::dsp::AudioBlock<double>& detector, float percent);
+    void stereoLink (const juce::dsp::AudioBlock<double>& detector, float percent);
     void delayByLatencyA (juce::AudioBuffer<double>& buffer);
     void delayByLatencyB (juce::AudioBuffer<double>& buffer);
     void setSidechainHighPass (float stepIndex);
@@ -124,12 +125,11 @@ private:
     void updateMeter (juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>& meter, double reduction, int numSamples) noexcept;
     void publishMeters() noexcept;
 
-    juce::dsp::AudioBlock<double> bandBlock (juce::AudioBuffer<double>& buffer, const juce::dsp::AudioBlock<double>& like) noexcept;
+    template <typename Block>
+    juce::dsp::AudioBlock<double> bandBlock (juce::AudioBuffer<double>& buffer, const Block& like) noexcept;
 
     // The most by which the oversampled path lengthens a block (8x).
     static constexpr juce::uint32 maximumBlockFactor = 8;
-
-    OversamplingManager::Callback oversampledCompression;
 
     // A rate change asked for off the message thread, applied by the next block.
     std::atomic<bool> ratePending { false };

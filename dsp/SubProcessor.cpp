@@ -67,29 +67,29 @@ void SubProcessor::setParameter (int code, float value)
 {
     switch (code)
     {
-        case 0:  sidechainSwitchValue.exchange (value); break;
-        case 1:  ratioTableSelect.exchange (value); break;
+        case sidechainSwitchCode: sidechainSwitchValue.exchange (value); break;
+        case ratioTableCode: ratioTableSelect.exchange (value); break;
 
-        case 2:
+        case highPassTableCode:
             highPassTableSelect.exchange (value);
             setSidechainHighPass (highPassIndex.load());
             break;
 
-        case 5:  ratioIndex.exchange (value); break;
+        case ratioIndexCode: ratioIndex.exchange (value); break;
 
-        case 6:
+        case attackCode:
             attackValue.exchange (value);
             for (int i = 0; i < 2; ++i)
                 compressor->getFollower (i).attackFactor = 0.9f * value;
             break;
 
-        case 7:
+        case releaseCode:
             releaseValue.exchange (value);
             for (int i = 0; i < 2; ++i)
                 compressor->getFollower (i).releaseFactor = 0.9f * value;
             break;
 
-        case 8:
+        case kneeCode:
         {
             kneeIndex.exchange (value);
             const float first = kneeTable.isEmpty() ? 0.0f : kneeTable.getFirst();
@@ -99,12 +99,12 @@ void SubProcessor::setParameter (int code, float value)
             break;
         }
 
-        case 10:
+        case highPassCode:
             highPassIndex.exchange (value);
             setSidechainHighPass (value);
             break;
 
-        case 11:
+        case hammerCode:
         {
             hammerSwitch.exchange (value);
             const bool on = value != 0.0f;
@@ -114,19 +114,19 @@ void SubProcessor::setParameter (int code, float value)
             break;
         }
 
-        case 12:
+        case oversamplingSwitchCode:
             oversamplingSwitch.exchange (value);
             oversampling->setEnabled ((int) value != 0);
             oversamplingFollowUp();
             break;
 
-        case 13:
+        case oversamplingTypeCode:
             oversamplingType.exchange (value);
             oversampling->setType ((int) value);
             oversamplingFollowUp();
             break;
 
-        case 14:
+        case followerFrequencyCode:
         {
             followerFrequencyValue.exchange (value);
             const float f = juce::jmin (1000.0f, juce::jmax (10.0f, value * 1.7f / 10.0f * 900.0f / 10.0f + 100.0f));
@@ -139,7 +139,7 @@ void SubProcessor::setParameter (int code, float value)
             break;
         }
 
-        case 17: subSwitch.exchange (value); break;
+        case subSwitchCode: subSwitch.exchange (value); break;
 
         default: break; // codes without a handler change nothing
     }

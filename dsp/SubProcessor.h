@@ -32,6 +32,29 @@ public:
     SubProcessor (const DspContext& context, const juce::String& name);
     ~SubProcessor() override;
 
+    // The setParameter codes. The numbers are the ones the processor sends.
+    enum Code
+    {
+        sidechainSwitchCode = 0,
+        ratioTableCode = 1,
+        highPassTableCode = 2,
+        ratioIndexCode = 5,
+        attackCode = 6,
+        releaseCode = 7,
+        kneeCode = 8,
+        highPassCode = 10,
+        hammerCode = 11,
+        oversamplingSwitchCode = 12,
+        oversamplingTypeCode = 13,
+        followerFrequencyCode = 14,
+        subSwitchCode = 17,
+
+        // Sent by the processor's prepareToPlay, but no case handles them: they change nothing.
+        unhandledCode4 = 4,
+        unhandledCode9 = 9,
+        unhandledCode15 = 15
+    };
+
     void setParameter (int code, float value);
 
     void prepare (const juce::dsp::ProcessSpec& spec);

@@ -18,13 +18,6 @@ API5500<SampleType>::API5500 (const juce::String& bandName)
     quality = (SampleType) 0.5;
 
     gainRamp.reset (44100.0, 0.25);
-    startTimer (timerId, (int) timerIntervalMs);
-}
-
-template <typename SampleType>
-API5500<SampleType>::~API5500()
-{
-    stopTimer (timerId);
 }
 
 template <typename SampleType>

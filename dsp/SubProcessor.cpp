@@ -34,8 +34,6 @@ void setBoth (Filter& filter, float frequency, double gain)
 SubProcessor::SubProcessor (const DspContext& context, const juce::String& processorName)
     : name (processorName),
       compressor (std::make_unique<DynamicsProcessor> (processorName)),
-      shaperPairA (context),
-      shaperQuad (context),
       sidechainHighPass (std::make_unique<MultiModeFilter> (3)),
       peak639 (std::make_unique<MultiModeFilter> (4)),
       peak757 (std::make_unique<MultiModeFilter> (4)),
@@ -45,21 +43,51 @@ SubProcessor::SubProcessor (const DspContext& context, const juce::String& proce
       peak45 (std::make_unique<MultiModeFilter> (4)),
       driftPeak800 (std::make_unique<MultiModeFilter> (4)),
       driftPeak2520 (std::make_unique<MultiModeFilter> (4)),
-      shaperPairB (context),
-      foldShaper (createZ283 (context)),
-      gainRampA (std::make_unique<GainRamp>()),
-      gainRampB (std::make_unique<GainRamp>()),
-      oversampling (std::make_unique<OversamplingManager>())
+      oversampling (std::make_unique<OversamplingManager>()),
+      dormant (context)
 {
-    DynamicsPair::createDualDspState (dynamicsPair);
-
     for (auto& value : publishedReduction)
         value.store (0.0);
 }
 
-SubProcessor::~SubProcessor()
+SubProcessor::Dormant::Dormant (const DspContext& context)
+    : shaperPairA (context),
+      shaperPairB (context),
+      shaperQuad (context),
+      foldShaper (createZ283 (context)),
+      gainRampA (std::make_unique<GainRamp>()),
+      gainRampB (std::make_unique<GainRamp>())
 {
-    stopTimer (0);
+    DynamicsPair::createDualDspState (dynamicsPair);
+}
+
+void SubProcessor::Dormant::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    shaperPairB.prepare (spec, 0.0f);
+    for (auto& shaper : shaperPairB.shaper)
+        shaper->setAmount (0.023f);
+
+    foldShaper->prepare (spec);
+    if (foldShaper->getShaperMode() != 1)
+        foldShaper->setShaperMode (1);
+    foldShaper->setAmount (9.0f * 0.075f / 36.0f + 0.025f);
+    foldShaper->setCutoff (11.0f);
+
+    shaperPairA.prepare (spec, 0.0f);
+    for (auto& shaper : shaperPairA.shaper)
+        shaper->setAmount (0.023f);
+
+    shaperQuad.prepare (spec);
+    shaperQuad.shaper[0]->setAmount (0.023f);
+    shaperQuad.shaper[2]->setAmount (0.023f);
+    shaperQuad.shaper[1]->setAmount (0.02718f);
+    shaperQuad.shaper[3]->setAmount (0.02718f);
+    shaperQuad.outputGain = std::pow (10.0f, -0.002375f);
+
+    dynamicsPair->prepare (spec);
+
+    gainRampA->setGain (1.0);
+    gainRampB->setGain (1.0);
 }
 
 //==============================================================================
@@ -195,28 +223,10 @@ void SubProcessor::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     numChannels = (int) spec.numChannels;
 
-    prepareShapers();
+    dormant.prepare (spec);
 
     prepareAtRate (spec);
-
-    shaperPairA.prepare (spec, 0.0f);
-    for (auto& shaper : shaperPairA.shaper)
-        shaper->setAmount (0.023f);
-
-    shaperQuad.prepare (spec);
-    shaperQuad.shaper[0]->setAmount (0.023f);
-    shaperQuad.shaper[2]->setAmount (0.023f);
-    shaperQuad.shaper[1]->setAmount (0.02718f);
-    shaperQuad.shaper[3]->setAmount (0.02718f);
-    shaperQuad.outputGain = std::pow (10.0f, -0.002375f);
-
-    dynamicsPair->prepare (spec);
-
     prepareTextureBands();
-
-    gainRampA->setGain (1.0);
-    gainRampB->setGain (1.0);
-
     oversampling->prepare (spec);
 
     for (int i = 0; i < 2; ++i)
@@ -233,19 +243,6 @@ void SubProcessor::prepare (const juce::dsp::ProcessSpec& newSpec)
     const int samples = (int) (spec.maximumBlockSize * maximumBlockFactor);
     for (auto* b : { &detectorCopy, &bandCopyA, &bandCopyB })
         b->setSize (channels, samples);
-}
-
-void SubProcessor::prepareShapers()
-{
-    shaperPairB.prepare (spec, 0.0f);
-    for (auto& shaper : shaperPairB.shaper)
-        shaper->setAmount (0.023f);
-
-    foldShaper->prepare (spec);
-    if (foldShaper->getShaperMode() != 1)
-        foldShaper->setShaperMode (1);
-    foldShaper->setAmount (9.0f * 0.075f / 36.0f + 0.025f);
-    foldShaper->setCutoff (11.0f);
 }
 
 void SubProcessor::prepareAtRate (const juce::dsp::ProcessSpec& rateSpec)
@@ -315,7 +312,6 @@ void SubProcessor::prepareTextureBands()
     hp.timerCallback (hp.timerId);
     hp.timerIntervalMs = row->hpTimer;
     hp.timerCallback (hp.timerId);
-    hp.startTimer (hp.timerId, (int) row->hpTimer);
 
     auto& bell = textureBell;
     bell.frequency = row->bellFrequency;
@@ -328,7 +324,6 @@ void SubProcessor::prepareTextureBands()
     bell.timerCallback (bell.timerId);
     bell.timerIntervalMs = row->bellTimer;
     bell.timerCallback (bell.timerId);
-    bell.startTimer (bell.timerId, (int) row->bellTimer);
 }
 
 //==============================================================================
@@ -505,14 +500,18 @@ void SubProcessor::updateJitter()
         lastRatioRedrawMs = millisecondClock();
     }
 
-    // The drift filters only take new coefficients; no signal passes through them.
+    // No signal passes through the drift filters and nothing reads their coefficients:
+    // they take the drawn settings without computing coefficients on the audio thread.
     const auto redrawDrift = [this] (MultiModeFilter& filter, juce::uint32& lastRedrawMs, double intervalMs, double gain, double quality)
     {
         if ((double) (juce::uint32) (millisecondClock() - lastRedrawMs) < intervalMs)
             return;
 
-        filter.setGain ((float) gain, (float) gain);
-        filter.setQuality ((float) quality, (float) quality);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            filter.gain[ch].store ((float) gain);
+            filter.quality[ch].store ((float) quality);
+        }
         lastRedrawMs = millisecondClock();
     };
 
@@ -520,18 +519,13 @@ void SubProcessor::updateJitter()
     redrawDrift (*driftPeak2520, lastDriftPeakBRedrawMs, (1.0 + r6) * 7.0, 1.0 + r7, 1.0 + r8);
 }
 
-void SubProcessor::delayByLatencyA (juce::AudioBuffer<double>& buffer)
+void SubProcessor::delayByLatencyA (const juce::dsp::AudioBlock<double>& block)
 {
-    oversampling->getDelayLine (0).processBlock (buffer);
+    oversampling->getDelayLine (0).processBlock (block);
 }
 
-void SubProcessor::delayByLatencyB (juce::AudioBuffer<double>& buffer)
+void SubProcessor::delayByLatencyB (const juce::dsp::AudioBlock<double>& block)
 {
-    oversampling->getDelayLine (1).processBlock (buffer);
+    oversampling->getDelayLine (1).processBlock (block);
 }
 
-void SubProcessor::timerCallback (int timerID)
-{
-    if (timerID == 0)
-        timerFlag = 0;
-}

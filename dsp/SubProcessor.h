@@ -26,11 +26,10 @@ class DspContext;
 // Settings arrive as numbered codes through setParameter. The owner delivers them
 // while no block is in progress; a change of the oversampling rate that arrives on
 // a thread other than the message thread is applied at the start of the next block.
-class SubProcessor : public juce::MultiTimer
+class SubProcessor
 {
 public:
     SubProcessor (const DspContext& context, const juce::String& name);
-    ~SubProcessor() override;
 
     // The setParameter codes. The numbers are the ones the processor sends.
     enum Code
@@ -61,7 +60,6 @@ public:
     void prepareAtRate (const juce::dsp::ProcessSpec& spec);
     void prepareFilters (const juce::dsp::ProcessSpec& spec);
     void prepareTextureBands();
-    void prepareShapers();
 
     // Main is processed in place; the key (the detector signal) is only read.
     void process (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const double>& key);
@@ -74,11 +72,9 @@ public:
     void applyCompression (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<double>& detector);
     void updateJitter();
     void stereoLink (const juce::dsp::AudioBlock<double>& detector, float percent);
-    void delayByLatencyA (juce::AudioBuffer<double>& buffer);
-    void delayByLatencyB (juce::AudioBuffer<double>& buffer);
+    void delayByLatencyA (const juce::dsp::AudioBlock<double>& block);
+    void delayByLatencyB (const juce::dsp::AudioBlock<double>& block);
     void setSidechainHighPass (float stepIndex);
-
-    void timerCallback (int timerID) override;
 
     int getNumChannels() const noexcept { return numChannels; }
     void setNumChannels (int channels) noexcept { numChannels = channels; }
@@ -118,11 +114,10 @@ public:
     juce::uint32 lastRatioRedrawMs = 0, lastDriftPeakARedrawMs = 0, lastDriftPeakBRedrawMs = 0;
 
     std::unique_ptr<DynamicsProcessor> compressor;
-    std::unique_ptr<DynamicsPair> dynamicsPair;
     juce::AudioBuffer<double> detectorCopy, bandCopyA, bandCopyB;
-    ShaperPair shaperPairA;
-    ShaperQuad shaperQuad;
 
+    // The detector's shaping; the two drift peaks only take redrawn settings (no signal
+    // passes through them, so their coefficients are never computed after prepare).
     std::unique_ptr<MultiModeFilter> sidechainHighPass, peak639, peak757, highShelf10080, lowShelf9000,
                                      highShelf45, peak45, driftPeak800, driftPeak2520;
 
@@ -131,16 +126,30 @@ public:
 
     int numChannels = 1;
     int highPassMode = 0;
-    int timerFlag = 0;
+    // The texture bands: a bell near 20 Hz and a high-pass below it. Their gains are
+    // redrawn by the owner's timer calling timerCallback at timerIntervalMs.
     API5500<double> textureBell { "TXTR" };
     API5500<double> textureHighPass { "TXHP" };
-    ShaperPair shaperPairB;
-    std::unique_ptr<Z_283> foldShaper;
-    std::unique_ptr<GainRamp> gainRampA, gainRampB;
     std::unique_ptr<OversamplingManager> oversampling;
     std::atomic<float> latencySamples { 0.0f };
     std::atomic<int> highPassEnabled { 1 };
     std::atomic<int> stereoLinkEnabled { 1 };
+
+    //==============================================================================
+    // Built and prepared as designed, but no block runs them.
+    struct Dormant
+    {
+        explicit Dormant (const DspContext& context);
+        void prepare (const juce::dsp::ProcessSpec& spec);
+
+        ShaperPair shaperPairA, shaperPairB;
+        ShaperQuad shaperQuad;
+        std::unique_ptr<Z_283> foldShaper;
+        std::unique_ptr<GainRamp> gainRampA, gainRampB;
+        std::unique_ptr<DynamicsPair> dynamicsPair;
+        int timerFlag = 0;
+    };
+    Dormant dormant;
 
 private:
     void oversamplingFollowUp();

@@ -10,12 +10,9 @@ namespace
 {
 constexpr double rate = 44100.0;
 
-class API5500Test : public ::testing::Test
-{
-protected:
-    // The band starts its redraw timer on construction.
-    juce::ScopedJuceInitialiser_GUI messageManager;
-};
+// The band owns no timer: the redraws are driven by hand here, as the owner's
+// message-thread timer drives them.
+class API5500Test : public ::testing::Test {};
 
 void configure (API5500<double>& band, int type, double frequency, double quality, double gain)
 {

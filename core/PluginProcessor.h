@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "core/GainRamp.h"
+#include "dsp/GainRamp.h"
 #include "dsp/DspContext.h"
 #include "dsp/DynamicsPair.h"
 #include "dsp/MultiModeFilter.h"

@@ -1,6 +1,6 @@
 #include "dsp/DynamicsProcessor.h"
 
-#include "core/Identifiers.h"
+#include "dsp/ChainTables.h"
 #include "dsp/DecibelMath.h"
 
 #include <cmath>

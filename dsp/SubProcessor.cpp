@@ -1,5 +1,5 @@
 #include "dsp/SubProcessor.h"
-#include "core/Identifiers.h"
+#include "dsp/ChainTables.h"
 #include "dsp/DspContext.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/GainRamp.h"
+#include "dsp/GainRamp.h"
 #include "dsp/API5500.h"
 #include "dsp/DynamicsPair.h"
 #include "dsp/DynamicsProcessor.h"

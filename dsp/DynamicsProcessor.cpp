@@ -52,6 +52,21 @@ void DynamicsProcessor::prepare (const juce::dsp::ProcessSpec& newSpec)
         follower.reset();
 }
 
+void DynamicsProcessor::reset() noexcept
+{
+    audioRing.clear();
+    for (int ch = 0; ch < gainRing.getNumChannels(); ++ch)
+        juce::FloatVectorOperations::fill (gainRing.getWritePointer (ch), 1.0, gainRing.getNumSamples());
+    audioRingPosition = 0;
+    gainRingPosition = 0;
+
+    gainReductionMeter.setCurrentAndTargetValue (0.0);
+    meterMirror.store (0.0, std::memory_order_relaxed);
+
+    for (auto& follower : followers)
+        follower.reset();
+}
+
 void DynamicsProcessor::updateParameters()
 {
     const double threshold = thresholdDb.load();

@@ -23,6 +23,8 @@ public:
     explicit DynamicsProcessor (const juce::String& instanceName);
 
     void prepare (const juce::dsp::ProcessSpec& newSpec);
+    // Back to the prepared state without allocating: followers, rings and meter.
+    void reset() noexcept;
     void updateParameters();
 
     // One follower step and the static curve for one detector sample; the linear gain.

@@ -34,6 +34,12 @@ void MultiModeFilter::prepare (const juce::dsp::ProcessSpec& spec)
         filter.reset();
 }
 
+void MultiModeFilter::reset() noexcept
+{
+    for (auto& filter : channelFilter)
+        filter.reset();
+}
+
 void MultiModeFilter::setFrequency (float left, float right)
 {
     if (left <= 0.0f)

@@ -29,6 +29,8 @@ public:
     // Stores the ProcessSpec, restarts both channels' glide from the pass-through filter,
     // computes the coefficients for the type and clears the states.
     void prepare (const juce::dsp::ProcessSpec& spec);
+    // Clears the signal states; settings and coefficients stay.
+    void reset() noexcept;
 
     // A left frequency at or below 0 becomes 5 Hz; a right value at or below 0 takes the
     // left one. The same right-takes-left rule holds for quality and gain.

@@ -33,6 +33,8 @@ public:
     float getParameter (int index) const;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec);
+    // Clears filter and detector states and the hold clock; settings and meters stay.
+    void reset() noexcept;
 
     // Filters main in place, keyed by detector (which this band copies, it never writes it).
     void process (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const double>& detector);

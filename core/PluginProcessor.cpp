@@ -161,6 +161,8 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     processSpec = { sampleRate, (juce::uint32) maximumBlock, (juce::uint32) mainChannels };
 
     subProcessor.prepare (processSpec);
+    startTimer (textureHighPassTimerId, (int) subProcessor.textureHighPass.timerIntervalMs);
+    startTimer (textureBellTimerId, (int) subProcessor.textureBell.timerIntervalMs);
 
     outputLowPass.prepare (processSpec);
     outputLowPass.setQuality (0.707, 0.707);
@@ -777,6 +779,14 @@ void PluginProcessor::timerCallback (int timerID)
         case 11:
             for (auto& smoother : historySmoothers)
                 smoother.skip (skipSamples);
+            break;
+
+        case textureHighPassTimerId:
+            subProcessor.textureHighPass.timerCallback (subProcessor.textureHighPass.timerId);
+            break;
+
+        case textureBellTimerId:
+            subProcessor.textureBell.timerCallback (subProcessor.textureBell.timerId);
             break;
 
         case 13:

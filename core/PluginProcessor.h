@@ -60,6 +60,10 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void timerCallback (int timerID) override;
 
+    // The timers that redraw the texture bands' gains at the bands' own intervals.
+    static constexpr int textureHighPassTimerId = 20;
+    static constexpr int textureBellTimerId = 21;
+
     //==============================================================================
     // Settings kept in the EXTRA nodes of the state tree (message thread).
     juce::var getExtraProperty (juce::String id, juce::String type);

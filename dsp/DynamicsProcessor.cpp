@@ -223,8 +223,11 @@ double DynamicsProcessor::computeGain (int channel, double detectorSample)
 
 inline double DynamicsProcessor::gainFor (int channel, double detectorSample, const GainSettings& settings) noexcept
 {
-    const double level = levelOf (channel, detectorSample);
+    return gainForLevel (levelOf (channel, detectorSample), settings);
+}
 
+inline double DynamicsProcessor::gainForLevel (double level, const GainSettings& settings) noexcept
+{
     if (level <= settings.quietLevel)
     {
         lastGain = 1.0f;
@@ -249,7 +252,7 @@ inline double DynamicsProcessor::gainFor (int channel, double detectorSample, co
     }
     else
     {
-        lastGain = changeDb <= floorDb ? 0.0f : std::pow (10.0f, (float) changeDb / 20.0f);
+        lastGain = changeDb <= floorDb ? 0.0f : DecibelMath::exp10Float ((float) changeDb / 20.0f);
         lastGainDb = changeDb;
         clampFlag = 0;
     }
@@ -279,6 +282,70 @@ std::pair<double, double> DynamicsProcessor::processChannels (MainAt mainAt, Det
     if (numSamples <= 0)
         return {};
 
+    double sums[2] {};
+    double blockMaximum = 0.0;
+    const auto settings = loadGainSettings();
+
+    // The followers' steps run on locals: levels, coefficients and mode read once per
+    // block (the crest adaptation sets the coefficients before the block).
+    if (numChannels > 2)
+        return processChannelsStepwise (mainAt, detectorAt, numChannels, numSamples);
+
+    const int channels = numChannels;
+    double level[2] {};
+    double attackK[2] {}, releaseK[2] {};
+    bool meanSquare[2] {};
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto& follower = followers[(size_t) ch];
+        if (follower.levels.empty())
+            return processChannelsStepwise (mainAt, detectorAt, numChannels, numSamples);
+        level[ch] = follower.levels[0];
+        attackK[ch] = follower.attackCoefficient.load (std::memory_order_relaxed);
+        releaseK[ch] = follower.releaseCoefficient.load (std::memory_order_relaxed);
+        meanSquare[ch] = follower.mode.load (std::memory_order_relaxed) == AdaptiveEnvelopeFollower::meanSquareMode;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        gainReductionMeter.getNextValue();
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            // AdaptiveEnvelopeFollower::processSample on the locals.
+            const double in = detectorAt (ch)[i];
+            const double x = std::isfinite (in) ? in : 0.0;
+            const double v = meanSquare[ch] ? x * x : std::abs (x);
+            const double y = v + (level[ch] - v) * (v > level[ch] ? attackK[ch] : releaseK[ch]);
+            level[ch] = std::isfinite (y) ? y : 0.0;
+            double followed = meanSquare[ch] ? std::sqrt (y) : y;
+
+            if (! std::isfinite (followed))
+            {
+                // A level that overflowed restarts its follower (levels, smoothers, estimator).
+                followers[(size_t) ch].reset();
+                level[ch] = 0.0;
+                followed = 0.0;
+            }
+
+            const double gain = gainForLevel (followed, settings);
+            blockMaximum = juce::jmax (blockMaximum, std::abs (lastGainDb));
+            mainAt (ch)[i] *= gain;
+            sums[ch] += lastGainDb;
+        }
+    }
+
+    for (int ch = 0; ch < channels; ++ch)
+        followers[(size_t) ch].levels[0] = level[ch];
+
+    updateMeter (blockMaximum);
+    snapFollowers();
+    return { -sums[0] / numSamples, -sums[1] / numSamples };
+}
+
+template <typename MainAt, typename DetectorAt>
+std::pair<double, double> DynamicsProcessor::processChannelsStepwise (MainAt mainAt, DetectorAt detectorAt, int numChannels, int numSamples)
+{
     double sums[2] {};
     double blockMaximum = 0.0;
     const auto settings = loadGainSettings();

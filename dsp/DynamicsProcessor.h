@@ -68,6 +68,8 @@ private:
     template <typename MainAt, typename DetectorAt>
     std::pair<double, double> processChannels (MainAt mainAt, DetectorAt detectorAt, int numChannels, int numSamples);
     template <typename MainAt, typename DetectorAt>
+    std::pair<double, double> processChannelsStepwise (MainAt mainAt, DetectorAt detectorAt, int numChannels, int numSamples);
+    template <typename MainAt, typename DetectorAt>
     std::pair<double, double> processChannelsWithLookahead (MainAt mainAt, DetectorAt detectorAt, int numChannels, int numSamples);
 
     // The settings one gain reads, taken once per block rather than once per sample.
@@ -83,6 +85,7 @@ private:
 
     GainSettings loadGainSettings() const noexcept;
     double gainFor (int channel, double detectorSample, const GainSettings& settings) noexcept;
+    double gainForLevel (double level, const GainSettings& settings) noexcept;
     double levelOf (int channel, double detectorSample);
     double curveDb (double levelDb, double level, const GainSettings& settings) const noexcept;
     void updateMeter (double blockMaximum);

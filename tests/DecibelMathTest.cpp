@@ -60,3 +60,25 @@ TEST (DecibelMath, LevelsAtFloatRoundingMidpointsMatchTheLibrary)
 
     EXPECT_GT (approximationAloneDiffers, draws / 4) << "the drawn levels sit on rounding midpoints";
 }
+
+TEST (DecibelMath, GainFromDbIsTheCorrectlyRoundedPower)
+{
+    // Against 10^x in long double rounded once to float; the library's powf may be one
+    // float step away from that, never more.
+    std::mt19937_64 random (8);
+    std::uniform_real_distribution<float> exponent (-5.0f, 5.0f);
+
+    for (int i = 0; i < 300000; ++i)
+    {
+        const float x = exponent (random);
+        const float gain = DecibelMath::exp10Float (x);
+        ASSERT_EQ (gain, (float) std::pow (10.0L, (long double) x)) << x;
+
+        const float library = std::pow (10.0f, x);
+        ASSERT_TRUE (gain == library || std::nextafter (gain, library) == library) << x;
+    }
+
+    for (const float x : { -30.0f, -45.0f, 30.0f, 0.0f, -5.0f, (float) INFINITY, -(float) INFINITY })
+        EXPECT_EQ (DecibelMath::exp10Float (x), (float) std::pow (10.0L, (long double) x)) << x;
+    EXPECT_TRUE (std::isnan (DecibelMath::exp10Float ((float) NAN)));
+}

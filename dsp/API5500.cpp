@@ -1,6 +1,11 @@
 #include "dsp/API5500.h"
 
 #include <cmath>
+#include <type_traits>
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 double randomVariation (juce::Random& generator, double amount) noexcept
 {
@@ -133,7 +138,49 @@ void API5500<SampleType>::processBlock (const juce::dsp::AudioBlock<SampleType>&
     const SampleType bellDivisor = gain >= 0 ? q : SampleType (3) * q;
     const int response = responseType;
 
-    for (int c = 0; c < channels; ++c)
+    int firstPlainChannel = 0;
+
+   #if defined (__SSE2__)
+    // A stereo high-pass or bell: both channels in one register, each with the same
+    // arithmetic in the same order as the plain loop below, so the same bits.
+    if constexpr (std::is_same_v<SampleType, double>)
+    {
+        if (channels == 2 && (response == highPass || response == bell))
+        {
+            double* left = block.getChannelPointer (0);
+            double* right = block.getChannelPointer (1);
+            const __m128d g2 = _mm_set1_pd (cg), gk2 = _mm_set1_pd (cg + ck), h2 = _mm_set1_pd (ch);
+            const __m128d gain2 = _mm_set1_pd (gain), dry2 = _mm_set1_pd (dg), divisor2 = _mm_set1_pd (bellDivisor);
+            __m128d a1 = _mm_set_pd (s1[1], s1[0]), a2 = _mm_set_pd (s2[1], s2[0]);
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const __m128d x = _mm_set_pd (right[i], left[i]);
+                const __m128d hp = _mm_mul_pd (_mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (gk2, a1)), a2), h2);
+                const __m128d u1 = _mm_mul_pd (g2, hp);
+                const __m128d bp = _mm_add_pd (u1, a1);
+                a1 = _mm_add_pd (u1, bp);
+                const __m128d u2 = _mm_mul_pd (g2, bp);
+                const __m128d lp = _mm_add_pd (u2, a2);
+                a2 = _mm_add_pd (u2, lp);
+
+                const __m128d y = response == highPass
+                                    ? _mm_mul_pd (gain2, hp)
+                                    : _mm_add_pd (_mm_mul_pd (x, dry2), _mm_div_pd (_mm_mul_pd (gain2, bp), divisor2));
+                _mm_storel_pd (left + i, y);
+                _mm_storeh_pd (right + i, y);
+            }
+
+            s1[0] = _mm_cvtsd_f64 (a1);
+            s1[1] = _mm_cvtsd_f64 (_mm_unpackhi_pd (a1, a1));
+            s2[0] = _mm_cvtsd_f64 (a2);
+            s2[1] = _mm_cvtsd_f64 (_mm_unpackhi_pd (a2, a2));
+            firstPlainChannel = 2;
+        }
+    }
+   #endif
+
+    for (int c = firstPlainChannel; c < channels; ++c)
     {
         auto* data = block.getChannelPointer ((size_t) c);
         const auto index = (size_t) c;

@@ -38,8 +38,9 @@ public:
         if (! (x > -30.0f && x < 30.0f))
             return std::pow (10.0f, x);
 
+        // Adding and taking away 1.5 x 2^52 rounds t to the nearest whole number.
         const double t = (double) x * (log2Of10 * (double) expTableSize);
-        const double nearest = std::floor (t + 0.5);
+        const double nearest = (t + roundingShift) - roundingShift;
         const auto k = (std::int64_t) nearest;
         const double r = (t - nearest) * (ln2 / (double) expTableSize);
 
@@ -78,6 +79,7 @@ public:
 private:
     static constexpr double ln2 = 0.69314718055994530942;
     static constexpr double log2Of10 = 3.32192809488736234787;
+    static constexpr double roundingShift = 6755399441055744.0; // 1.5 x 2^52
     static constexpr double ln10 = 2.30258509299404568402;
 
     static constexpr int logTableBits = 6;

@@ -139,7 +139,7 @@ DynamicsProcessor::GainSettings DynamicsProcessor::loadGainSettings() const noex
              maxReductionDb.load (relaxed), clampGain.load (relaxed), clampGainDb.load (relaxed) };
 }
 
-double DynamicsProcessor::curveDb (double levelDb, double level, const GainSettings& settings) const noexcept
+inline double DynamicsProcessor::curveDb (double levelDb, double level, const GainSettings& settings) const noexcept
 {
     const int form = settings.form;
     const int family = settings.family;
@@ -228,13 +228,17 @@ inline double DynamicsProcessor::gainFor (int channel, double detectorSample, co
 
 inline double DynamicsProcessor::gainForLevel (double level, const GainSettings& settings) noexcept
 {
+    const auto result = gainOf (level, settings);
+    lastGain = result.gain;
+    lastGainDb = result.gainDb;
+    clampFlag = result.clamped ? 1 : 0;
+    return (double) result.gain;
+}
+
+forcedinline DynamicsProcessor::Gain DynamicsProcessor::gainOf (double level, const GainSettings& settings) const noexcept
+{
     if (level <= settings.quietLevel)
-    {
-        lastGain = 1.0f;
-        lastGainDb = 0.0;
-        clampFlag = 0;
-        return 1.0;
-    }
+        return { 1.0f, 0.0, false };
 
     // The dB-domain knee reads the level as a float, which the fast conversion gives exactly.
     const double levelDb = settings.form == 1 ? (double) DecibelMath::levelToDbFloat (level)
@@ -245,19 +249,9 @@ inline double DynamicsProcessor::gainForLevel (double level, const GainSettings&
     const double changeDb = curveDb (levelDb, level, settings);
 
     if (-settings.maxReductionDb > changeDb)
-    {
-        lastGain = settings.clampGain;
-        lastGainDb = settings.clampGainDb;
-        clampFlag = 1;
-    }
-    else
-    {
-        lastGain = changeDb <= floorDb ? 0.0f : DecibelMath::exp10Float ((float) changeDb / 20.0f);
-        lastGainDb = changeDb;
-        clampFlag = 0;
-    }
+        return { settings.clampGain, settings.clampGainDb, true };
 
-    return (double) lastGain;
+    return { changeDb <= floorDb ? 0.0f : DecibelMath::exp10Float ((float) changeDb / 20.0f), changeDb, false };
 }
 
 void DynamicsProcessor::updateMeter (double blockMaximum)
@@ -306,6 +300,7 @@ std::pair<double, double> DynamicsProcessor::processChannels (MainAt mainAt, Det
         meanSquare[ch] = follower.mode.load (std::memory_order_relaxed) == AdaptiveEnvelopeFollower::meanSquareMode;
     }
 
+    Gain last {};
     for (int i = 0; i < numSamples; ++i)
     {
         gainReductionMeter.getNextValue();
@@ -328,15 +323,22 @@ std::pair<double, double> DynamicsProcessor::processChannels (MainAt mainAt, Det
                 followed = 0.0;
             }
 
-            const double gain = gainForLevel (followed, settings);
-            blockMaximum = juce::jmax (blockMaximum, std::abs (lastGainDb));
-            mainAt (ch)[i] *= gain;
-            sums[ch] += lastGainDb;
+            last = gainOf (followed, settings);
+            blockMaximum = juce::jmax (blockMaximum, std::abs (last.gainDb));
+            mainAt (ch)[i] *= (double) last.gain;
+            sums[ch] += last.gainDb;
         }
     }
 
     for (int ch = 0; ch < channels; ++ch)
         followers[(size_t) ch].levels[0] = level[ch];
+
+    if (channels > 0)
+    {
+        lastGain = last.gain;
+        lastGainDb = last.gainDb;
+        clampFlag = last.clamped ? 1 : 0;
+    }
 
     updateMeter (blockMaximum);
     snapFollowers();

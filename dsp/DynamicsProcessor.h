@@ -86,6 +86,15 @@ private:
     GainSettings loadGainSettings() const noexcept;
     double gainFor (int channel, double detectorSample, const GainSettings& settings) noexcept;
     double gainForLevel (double level, const GainSettings& settings) noexcept;
+
+    // One gain and what the stage reports for it.
+    struct Gain
+    {
+        float gain;
+        double gainDb;
+        bool clamped;
+    };
+    Gain gainOf (double level, const GainSettings& settings) const noexcept;
     double levelOf (int channel, double detectorSample);
     double curveDb (double levelDb, double level, const GainSettings& settings) const noexcept;
     void updateMeter (double blockMaximum);

@@ -52,3 +52,33 @@ BENCHMARK (oversamplingPerSecond)
     ->Args ({ 2, 96000 })    // 4x
     ->Args ({ 2, 48000 })    // 8x
     ->Unit (benchmark::kMillisecond);
+
+namespace
+{
+// What a switch, a resumed host bypass or the host's reset costs the thread it runs on:
+// every oversampler and the three one-second delay lines emptied.
+void managerReset (benchmark::State& state)
+{
+    OversamplingManager manager;
+    manager.prepare ({ (double) state.range (0), 512, 2 });
+    juce::AudioBuffer<double> block (2, 512);
+
+    for (auto _ : state)
+    {
+        // Used since the last reset, as in a session (an unused ring is already empty).
+        state.PauseTiming();
+        for (int line = 0; line < OversamplingManager::numDelayLines; ++line)
+        {
+            block.clear();
+            block.setSample (0, 0, 1.0);
+            manager.getDelayLine (line).processBlock (block);
+        }
+        state.ResumeTiming();
+
+        manager.reset();
+        benchmark::ClobberMemory();
+    }
+}
+} // namespace
+
+BENCHMARK (managerReset)->ArgName ("rate")->Arg (48000)->Arg (192000)->Unit (benchmark::kMicrosecond);

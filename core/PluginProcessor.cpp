@@ -2,8 +2,10 @@
 #include "core/Identifiers.h"
 #include "core/ParameterTexts.h"
 #include "core/PresetStore.h"
+#include "gui/PluginEditor.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -114,9 +116,53 @@ const juce::String PluginProcessor::getProgramName (int index)
 
 void PluginProcessor::releaseResources() {}
 
+void PluginProcessor::reset()
+{
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+
+        eqBand2.reset();
+        eqBand1.reset();
+        subProcessor.reset();
+        outputLowPass.reset();
+
+        for (auto* ramp : { inputGainRamp.get(), sidechainGainRamp.get(), outputGainRamp.get() })
+            ramp->reset();
+
+        // A new instance's mixer starts fully processed and glides to "Mix" in its first blocks.
+        mixer->dryWetMixer.setWetMixProportion (1.0);
+        mixer->dryWetMixer.reset();
+
+        skippedByHostBypass = false;
+
+        // The audio thread's side of the meters.
+        for (size_t i = 0; i < levelHistories.size(); ++i)
+        {
+            std::fill (levelHistories[i].begin(), levelHistories[i].end(), 0.0f);
+            averageLevels[i].store (meterFloor);
+            averageFresh[i].store (false);
+        }
+    }
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        resetMeterDisplays();
+    else
+        meterDisplaysNeedReset.store (true);
+}
+
+void PluginProcessor::resetMeterDisplays()
+{
+    meterDisplaysNeedReset.store (false);
+    resetMeters();
+    lastAverageLevels.fill (-90.0);
+
+    for (auto& smoother : historySmoothers)
+        smoother.setCurrentAndTargetValue (averageResetLevel);
+}
+
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new PluginEditor (*this);
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
@@ -346,6 +392,8 @@ void PluginProcessor::processInSlices (juce::AudioBuffer<Sample>& buffer, bool h
 
 void PluginProcessor::processHostBypass (juce::AudioBuffer<double>& buffer)
 {
+    skippedByHostBypass = true;
+
     // Keep the reported latency while the host bypasses us.
     if (oversamplingValue.load() != 0.0f)
     {
@@ -370,6 +418,10 @@ void PluginProcessor::replaceNonFinite (juce::AudioBuffer<double>& buffer) noexc
 
 void PluginProcessor::processBlockInternal (juce::AudioBuffer<double>& buffer)
 {
+    // The host bypass skipped the chain: its oversamplers and delay lines hold what came before.
+    if (std::exchange (skippedByHostBypass, false))
+        subProcessor.oversampling->reset();
+
     const int numSamples = buffer.getNumSamples();
     const int mainChannels = juce::jmin (getMainBusNumInputChannels(), buffer.getNumChannels(), blockCopy.getNumChannels());
 
@@ -770,6 +822,8 @@ void PluginProcessor::timerCallback (int timerID)
             break;
 
         case 8:
+            if (meterDisplaysNeedReset.load())
+                resetMeterDisplays();
             applyPendingMeterLevels();
             for (auto* meters : { &peakMeters, &rmsMeters, &followMeters })
                 for (auto& meter : *meters)

@@ -29,6 +29,9 @@ public:
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+    // The host stopped processing: the chain and the meters go back to the state a new,
+    // prepared instance starts from. Allocation-free; waits for a block in progress.
+    void reset() override;
 
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
@@ -199,6 +202,8 @@ private:
     static void replaceNonFinite (juce::AudioBuffer<double>& buffer) noexcept;
 
     void meterBlock (const juce::AudioBuffer<double>& block, int direction);
+    // The displayed meter values, which the message thread's timers own.
+    void resetMeterDisplays();
     void updateAverageLevel (const juce::AudioBuffer<double>& block, int channel, int slot);
     void applyPendingMeterLevels();
     void updateLatency();
@@ -206,6 +211,10 @@ private:
     // Audio-thread scratch, sized by prepareToPlay for its maximum block.
     juce::AudioBuffer<double> blockCopy, hostDoubleBuffer, bandDetectorCopy;
     int preparedBlockSize = 0;
+    // Set by the host's bypass call; the next processed block starts the oversampling afresh.
+    bool skippedByHostBypass = false;
+    // A reset off the message thread leaves the displayed meter values to timer 8.
+    std::atomic<bool> meterDisplaysNeedReset { false };
 
     // Per-block levels handed from the audio thread to timer 8: the highest since the
     // timer last looked, and for the follow meters also the latest.

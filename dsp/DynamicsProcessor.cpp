@@ -60,8 +60,14 @@ void DynamicsProcessor::reset() noexcept
     audioRingPosition = 0;
     gainRingPosition = 0;
 
+    lastGain = 0.0f;
+    lastGainDb = -100.0;
+    clampFlag = 0;
     gainReductionMeter.setCurrentAndTargetValue (0.0);
     meterMirror.store (0.0, std::memory_order_relaxed);
+
+    // Also puts the followers' times back where the settings have them.
+    updateParameters();
 
     for (auto& follower : followers)
         follower.reset();

@@ -23,7 +23,8 @@ public:
     explicit DynamicsProcessor (const juce::String& instanceName);
 
     void prepare (const juce::dsp::ProcessSpec& newSpec);
-    // Back to the prepared state without allocating: followers, rings and meter.
+    // Back to what prepare leaves, allocation-free: followers, look-ahead rings, last gain
+    // and meter as before the first block.
     void reset() noexcept;
     void updateParameters();
 

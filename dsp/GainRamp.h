@@ -20,6 +20,9 @@ public:
         target.exchange (gain);
     }
 
+    // The next block ramps from silence to the target, as a new ramp's first block does.
+    void reset() noexcept { previous.exchange (0.0); }
+
     double getTarget() const noexcept { return target.load(); }
     double getPrevious() const noexcept { return previous.load(); }
 

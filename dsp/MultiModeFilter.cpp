@@ -37,7 +37,7 @@ void MultiModeFilter::prepare (const juce::dsp::ProcessSpec& spec)
 void MultiModeFilter::reset() noexcept
 {
     for (auto& filter : channelFilter)
-        filter.reset();
+        filter.restartFromPassThrough();
 }
 
 void MultiModeFilter::setFrequency (float left, float right)

@@ -29,7 +29,8 @@ public:
     // Stores the ProcessSpec, restarts both channels' glide from the pass-through filter,
     // computes the coefficients for the type and clears the states.
     void prepare (const juce::dsp::ProcessSpec& spec);
-    // Clears the signal states; settings and coefficients stay.
+    // Back to what prepare leaves, allocation-free: both channels glide from the pass-through
+    // filter toward the current settings, from empty states.
     void reset() noexcept;
 
     // A left frequency at or below 0 becomes 5 Hz; a right value at or below 0 takes the

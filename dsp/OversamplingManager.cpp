@@ -49,14 +49,15 @@ void OversamplingManager::setType (int newType)
     chooseFactor();
 }
 
-void OversamplingManager::chooseFactor()
+bool OversamplingManager::chooseFactor()
 {
     int stage = 0;
     int newLatency = 0;
+    int route = -1;
 
     if (enabled.load())
     {
-        const int route = type.load();
+        route = type.load();
         const double rate = spec.sampleRate;
 
         if (route == 1)
@@ -79,6 +80,10 @@ void OversamplingManager::chooseFactor()
 
         latency = newLatency;
     }
+
+    // Types 1 and 2 at the same factor run the same filters, which carry on.
+    const int filters = route < 0 ? -1 : (route == 0 ? 0 : 1 + stage);
+    return activeFilters.exchange (filters) != filters && filters >= 0;
 }
 
 void OversamplingManager::prepare (const juce::dsp::ProcessSpec& newSpec)
@@ -126,6 +131,12 @@ void OversamplingManager::reset() noexcept
     }
 
     fir.reset();
+
+    for (auto& line : delayLine)
+        line.reset();
+
+    lastRoute = -1;
+    lastStage = -1;
 }
 
 SmoothedDelayLine& OversamplingManager::getDelayLine (int index) noexcept

@@ -36,8 +36,10 @@ public:
     void setType (int newType);
 
     // Selects the stage from enabled, type and the prepared rate, and moves the delay lines
-    // when the latency changes.
-    void chooseFactor();
+    // when the latency changes. Returns true when other filters become active (switched on,
+    // or another route or factor while on): they and the delay lines still hold the audio of
+    // their last use, so the owner resets the manager before the next block.
+    bool chooseFactor();
 
     // Type 0 raises the rate on its own route while the stage stays 0.
     int getStageIndex() const noexcept { return stageIndex.load(); }
@@ -46,6 +48,8 @@ public:
 
     // Allocates. Must precede process.
     void prepare (const juce::dsp::ProcessSpec& spec);
+    // Empties every oversampler and delay line, so nothing heard before comes out again.
+    // Allocation-free.
     void reset() noexcept;
 
     // The raised-rate views of one block; they stay valid until processSamplesDown.
@@ -100,4 +104,8 @@ private:
     int activeStage = 0;
     bool inputNonFinite = false;
     RaisedBlocks raised;
+
+    // The filters chooseFactor last made active: -1 none (off), 0 the own route, 1 + stage
+    // the framework's.
+    std::atomic<int> activeFilters { -1 };
 };

@@ -14,6 +14,15 @@ void PeakHolder::prepare (const juce::dsp::ProcessSpec& newSpec)
     heldValueMirror.store (heldValue.getCurrentValue(), std::memory_order_relaxed);
 }
 
+void PeakHolder::reset() noexcept
+{
+    heldValue.setCurrentAndTargetValue (0.0);
+    heldValueMirror.store (0.0, std::memory_order_relaxed);
+    released.store (false, std::memory_order_relaxed);
+    holdRunning = false;
+    holdElapsedMs = 0.0;
+}
+
 void PeakHolder::setHoldTime (float milliseconds)
 {
     holdTimeMs = milliseconds;

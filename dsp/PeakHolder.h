@@ -16,6 +16,8 @@ public:
     PeakHolder() = default;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec);
+    // Forgets the held value and the hold, as before the first push; allocation-free.
+    void reset() noexcept;
 
     // One update, normally once per block. The first form counts one maximum
     // block at the prepared rate as the time since the previous push.

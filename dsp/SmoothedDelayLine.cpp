@@ -26,7 +26,7 @@ void SmoothedDelayLine::prepare (const juce::dsp::ProcessSpec& spec)
     reset();
 }
 
-void SmoothedDelayLine::reset()
+void SmoothedDelayLine::reset() noexcept
 {
     writePosition.fill (0);
     readPosition.fill (0);

@@ -14,7 +14,8 @@ public:
 
     // Empties the ring and sizes it to one second; the delays already set are kept.
     void prepare (const juce::dsp::ProcessSpec& spec);
-    void reset();
+    // Empties the ring; allocation-free.
+    void reset() noexcept;
 
     // Delays channels 0 and 1 in place; further channels pass unchanged.
     void processBlock (const juce::dsp::AudioBlock<double>& block) noexcept;

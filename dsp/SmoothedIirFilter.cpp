@@ -31,6 +31,11 @@ void SmoothedIirFilter::prepare (const juce::dsp::ProcessSpec& spec)
     for (auto& s : smoother)
         s.prepare (spec);
 
+    restartFromPassThrough();
+}
+
+void SmoothedIirFilter::restartFromPassThrough() noexcept
+{
     smoother[0].setCurrentValue (1.0);
 
     for (size_t k = 1; k < smoother.size(); ++k)

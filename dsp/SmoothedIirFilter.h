@@ -22,6 +22,10 @@ public:
     // Prepares the smoothers, starts them from the pass-through filter and clears the state.
     void prepare (const juce::dsp::ProcessSpec& spec);
 
+    // What prepare leaves, without preparing: the coefficients glide from the pass-through
+    // filter toward the current targets again, from an empty state.
+    void restartFromPassThrough() noexcept;
+
     // New targets b0/a0, b1/a0, b2/a0, a1/a0, a2/a0 (all 0 when a0 is 0); the smoothers
     // keep their current values and glide from there.
     void setCoefficients (double b0, double b1, double b2, double a0, double a1, double a2) noexcept;

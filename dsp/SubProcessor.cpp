@@ -144,14 +144,17 @@ void SubProcessor::setParameter (int code, float value)
 
         case oversamplingSwitchCode:
             oversamplingSwitch.exchange (value);
-            oversampling->setEnabled ((int) value != 0);
+            oversampling->enabled = (int) value != 0;
             oversamplingFollowUp();
             break;
 
         case oversamplingTypeCode:
             oversamplingType.exchange (value);
-            oversampling->setType ((int) value);
-            oversamplingFollowUp();
+            // While oversampling is off the type is only recorded: re-preparing for it would
+            // restart the compressor for a control with no audible effect. Switching on applies it.
+            oversampling->type = (int) value;
+            if (oversampling->enabled.load())
+                oversamplingFollowUp();
             break;
 
         case followerFrequencyCode:
@@ -187,7 +190,9 @@ void SubProcessor::setSidechainHighPass (float stepIndex)
 
 void SubProcessor::oversamplingFollowUp()
 {
-    oversampling->chooseFactor();
+    // No block is in progress here, so a route that becomes active can start empty at once.
+    if (oversampling->chooseFactor())
+        oversampling->reset();
 
     const bool on = oversamplingSwitch.load() != 0.0f;
     const int stage = oversampling->getStageIndex();
@@ -243,6 +248,25 @@ void SubProcessor::prepare (const juce::dsp::ProcessSpec& newSpec)
     const int samples = (int) (spec.maximumBlockSize * maximumBlockFactor);
     for (auto* b : { &detectorCopy, &bandCopyA, &bandCopyB })
         b->setSize (channels, samples);
+}
+
+void SubProcessor::reset() noexcept
+{
+    compressor->reset();
+
+    for (auto* filter : { sidechainHighPass.get(), peak639.get(), peak757.get(), highShelf10080.get(), lowShelf9000.get(),
+                          highShelf45.get(), peak45.get(), driftPeak800.get(), driftPeak2520.get() })
+        filter->reset();
+
+    textureBell.reset();
+    textureHighPass.reset();
+    oversampling->reset();
+
+    for (auto* meter : { &reductionMeter0, &reductionMeter1, &reductionMeterCombined })
+        meter->setCurrentAndTargetValue (-50.0);
+    publishMeters();
+
+    lastRatioRedrawMs = lastDriftPeakARedrawMs = lastDriftPeakBRedrawMs = 0;
 }
 
 void SubProcessor::prepareAtRate (const juce::dsp::ProcessSpec& rateSpec)

@@ -57,6 +57,10 @@ public:
     void setParameter (int code, float value);
 
     void prepare (const juce::dsp::ProcessSpec& spec);
+    // Back to what prepare and the parameter codes leave, allocation-free: compressor,
+    // detector filters, texture bands and oversampling start empty, the meters at -50, and
+    // the drift redraws at the next block. The owner holds blocks out while it runs.
+    void reset() noexcept;
     void prepareAtRate (const juce::dsp::ProcessSpec& spec);
     void prepareFilters (const juce::dsp::ProcessSpec& spec);
     void prepareTextureBands();

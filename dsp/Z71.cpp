@@ -116,19 +116,23 @@ void Z71::prepare (const juce::dsp::ProcessSpec& newSpec)
 
 void Z71::reset() noexcept
 {
-    for (auto* filter : { &mainFilter, &detectorLowPass, &detectorHighPass })
-        filter->reset();
-
     for (auto& s : stage)
     {
         s.detector.reset();
         s.gainDb = 0.0f;
     }
 
-    holdElapsed.store (false, std::memory_order_relaxed);
+    updateBell();
+
+    for (auto* filter : { &mainFilter, &detectorLowPass, &detectorHighPass })
+        filter->reset();
+
+    gainReductionHold.reset();
+    appliedGainHold.reset();
     holdClockRunning = false;
     holdClockMs = 0.0;
     previousBlockMs = 0.0;
+    holdElapsed.store (false, std::memory_order_relaxed);
 }
 
 void Z71::process (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const double>& detector)

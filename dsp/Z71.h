@@ -33,7 +33,8 @@ public:
     float getParameter (int index) const;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec);
-    // Clears filter and detector states and the hold clock; settings and meters stay.
+    // Back to what prepare leaves, allocation-free: filters and stages start empty, the bell
+    // at its static gain, the holds and the hold clock as before the first block.
     void reset() noexcept;
 
     // Filters main in place, keyed by detector (which this band copies, it never writes it).

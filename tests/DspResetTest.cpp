@@ -45,8 +45,7 @@ Subject subject (const char* name, std::function<std::shared_ptr<Type>()> make,
 TEST (DspReset, ReturnsToThePreparedState)
 {
     // Loud audio through one instance, then reset: a probe block must come out exactly
-    // as from a twin that was given silence as long (so coefficient glides, which a reset
-    // leaves alone, have moved alike).
+    // as from a twin that was only prepared.
     const juce::dsp::ProcessSpec spec { rate, (juce::uint32) blockLength, 2 };
 
     const std::vector<Subject> subjects {
@@ -94,9 +93,6 @@ TEST (DspReset, ReturnsToThePreparedState)
         {
             auto loud = noiseBlock (b, 0.9);
             s.process (used.get(), loud);
-            juce::AudioBuffer<double> silence (2, blockLength);
-            silence.clear();
-            s.process (fresh.get(), silence);
         }
         s.reset (used.get());
 

@@ -24,7 +24,7 @@ public:
         processor->setBusesLayout (layout);
 
         auto& sub = processor->subProcessor;
-        sub.jitterRandom.setSeed (11);
+        sub.jitterRandom.setSeed (jitterSeed);
         sub.textureBell.setRandomSeed (12);
         sub.textureHighPass.setRandomSeed (13);
         sub.millisecondClock = [this] { return clockMs; };
@@ -79,6 +79,17 @@ public:
         processor->processBlock (buffer, midi);
         clockMs += (juce::uint32) std::ceil (1000.0 * buffer.getNumSamples() / processor->getSampleRate());
     }
+
+    // The host's own bypass call.
+    void processBypassed (juce::AudioBuffer<double>& buffer)
+    {
+        juce::MidiBuffer midi;
+        const juce::ScopedLock sl (processor->getCallbackLock());
+        processor->processBlockBypassed (buffer, midi);
+    }
+
+    // The drift's generator is drawn from every block; the texture bands' only by their timers.
+    static constexpr juce::int64 jitterSeed = 11;
 
     ScopedDocumentsRoot documents;
     std::unique_ptr<PluginProcessor> processor;

@@ -44,7 +44,9 @@ TEST (ProcessorThreads, StreamingWhileTheMessageThreadChangesEverything)
                     if (! std::isfinite (buffer.getSample (ch, i)))
                         finite.store (false);
 
-            blocksDone.fetch_add (1);
+            // Some hosts stop processing from the audio thread itself.
+            if (blocksDone.fetch_add (1) % 37 == 36)
+                p.reset();
         }
     });
 
@@ -70,6 +72,10 @@ TEST (ProcessorThreads, StreamingWhileTheMessageThreadChangesEverything)
                 p.parameterChanged (id, p.getValueTreeState().getRawParameterValue (id)->load());
             p.prepareToPlay (44100.0, 256);
         }
+
+        // The host stops and starts again.
+        if (round % 8 == 5)
+            p.reset();
 
         p.timerCallback (8);
         p.timerCallback (11);

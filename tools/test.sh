@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Runs every test: the unit tests under ThreadSanitizer, then the unit, real-time
-# and headless-host tests of the Release build.
+# Runs every test: the unit tests under ThreadSanitizer and under AddressSanitizer,
+# then the unit, real-time, host and window tests of the Release build (the window
+# tests and the host's editor check run under xvfb-run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest --test-dir build-tsan --output-on-failure -j"$jobs"
+ASAN_OPTIONS="halt_on_error=1 detect_leaks=1" \
+    ctest --test-dir build-asan --output-on-failure -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"

@@ -268,3 +268,49 @@ INSTANTIATE_TEST_SUITE_P (Chain, AutomatedAllocation,
                           {
                               return std::string (testCase.param.first ? "Float" : "Double") + (testCase.param.second ? "Stereo" : "Mono");
                           });
+
+//==============================================================================
+// The host stops processing and starts again: reset, from the audio thread or from the
+// message thread, and the blocks after it.
+class ResetAllocation : public ::testing::TestWithParam<Oversampling> {};
+
+TEST_P (ResetAllocation, ResetAndTheBlocksAfterItNeitherAllocateNorFree)
+{
+    const auto os = GetParam();
+    auto h = makeHarness (true);
+    h->set (oversamplingId, os == Oversampling::off ? 0.0f : 1.0f);
+    h->set (oversamplingTypeId, os == Oversampling::off ? 0.0f : (float) ((int) os - 1));
+    h->set (mixId, 40.0f);
+
+    BlockSet<double> blocks (h->hostChannels());
+    Counts onAudio, onMessage;
+
+    onAudioThread ([&]
+    {
+        for (int round = 0; round < 3; ++round)
+            blocks.processAll (*h);
+
+        AllocationCounter counter;
+        h->processor->reset();
+        blocks.processAll (*h);
+        counter.stop();
+        onAudio = { counter.allocations(), counter.frees() };
+    });
+
+    {
+        AllocationCounter counter;
+        h->processor->reset();
+        h->processor->timerCallback (8);
+        counter.stop();
+        onMessage = { counter.allocations(), counter.frees() };
+    }
+
+    EXPECT_EQ (onAudio.allocations, 0);
+    EXPECT_EQ (onAudio.frees, 0);
+    EXPECT_EQ (onMessage.allocations, 0);
+    EXPECT_EQ (onMessage.frees, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Chain, ResetAllocation,
+                          ::testing::Values (Oversampling::off, Oversampling::type0, Oversampling::type1, Oversampling::type2),
+                          [] (const auto& testCase) { return nameOf (Case { false, true, false, testCase.param }).substr (24); });

@@ -167,7 +167,12 @@ HostChecks::HostChecks (juce::File bundleToLoad) : bundle (std::move (bundleToLo
 
 juce::StringArray HostChecks::groupNames()
 {
-    return { "info", "buses", "params", "audio", "state", "presets", "compress", "oversampling" };
+    return { "info", "buses", "params", "audio", "state", "presets", "compress", "oversampling", "restart" };
+}
+
+juce::StringArray HostChecks::windowGroupNames()
+{
+    return { "editor" };
 }
 
 bool HostChecks::run (const juce::String& group)
@@ -184,7 +189,7 @@ bool HostChecks::run (const juce::String& group)
     if (types.isEmpty())
     {
         expect (false, "the bundle publishes a plug-in", bundle.getFullPathName());
-        return groupNames().contains (group);
+        return groupNames().contains (group) || windowGroupNames().contains (group);
     }
 
     if (group == "info")        checkInfo();
@@ -195,6 +200,8 @@ bool HostChecks::run (const juce::String& group)
     else if (group == "presets") checkPresets();
     else if (group == "compress") checkCompression();
     else if (group == "oversampling") checkOversampling();
+    else if (group == "restart") checkRestart();
+    else if (group == "editor") checkEditor();
     else return false;
 
     return true;
@@ -527,4 +534,99 @@ void HostChecks::checkOversampling()
     expect (difference == 0.0, "bypassed with OS SW on, the output is the input 20 samples late", juce::String (difference));
 
     instance->releaseResources();
+}
+
+void HostChecks::checkRestart()
+{
+    constexpr double rate = 44100.0;
+    constexpr int n = 512;
+    auto used = createPreparedInstance (rate, n);
+    auto fresh = createPreparedInstance (rate, n);
+    if (used == nullptr || fresh == nullptr)
+        return;
+
+    for (auto* instance : { used.get(), fresh.get() })
+        setNormalised (*instance, "Ratio", 1.0f);
+
+    const SineSource sine { 1000.0, rate, 0.5f };
+    Stream earlier (*used, sine, n);
+    earlier.run (40);
+
+    // The host stops and starts processing (setProcessing off and on): the next render
+    // begins as a new instance's. Only the wall-clock drift and the texture bands' random
+    // gains, each a fraction of a percent, set the two apart.
+    used->reset();
+    Stream again (*used, sine, n), first (*fresh, sine, n);
+    again.run (1);
+    first.run (1);
+
+    const auto opening = (size_t) (0.005 * rate);
+    double difference = 0.0;
+    for (size_t i = 0; i < opening; ++i)
+        difference = juce::jmax (difference, (double) std::abs (again.output[i] - first.output[i]));
+
+    expect (again.finite && difference < 0.005, "after a stop, the first 5 ms equal a new instance's",
+            "largest difference " + juce::String (juce::Decibels::gainToDecibels (difference), 1) + " dBFS");
+
+    used->releaseResources();
+    fresh->releaseResources();
+}
+
+//==============================================================================
+void HostChecks::checkEditor()
+{
+    auto instance = createPreparedInstance (44100.0, 512);
+    if (instance == nullptr)
+        return;
+
+    expect (instance->hasEditor(), "the plug-in has an editor");
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    expect (editor != nullptr, "editor created");
+    if (editor == nullptr)
+        return;
+
+    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (300); };
+
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setTopLeftPosition (50, 50);
+    editor->setVisible (true);
+    settle();
+
+    expect (editor->getPeer() != nullptr && editor->isShowing(), "editor shown in a window");
+    expect (editor->getWidth() == 285 && editor->getHeight() == 552, "opens at the design size",
+            editor->getBounds().toString());
+
+    // The host asks for sizes; the plug-in keeps its 285 x 552 aspect within its limits.
+    struct Request { int width, height; juce::Rectangle<int> expected; };
+    for (const auto& request : { Request { 570, 1104, { 0, 0, 570, 1104 } },
+                                 Request { 427, 827, { 0, 0, 427, 827 } },
+                                 Request { 100, 100, { 0, 0, 285, 552 } } })
+    {
+        editor->setSize (request.width, request.height);
+        settle();
+        const auto size = editor->getLocalBounds();
+        expect (std::abs (size.getWidth() - request.expected.getWidth()) <= 1
+                    && std::abs (size.getHeight() - request.expected.getHeight()) <= 1,
+                "resized to " + juce::String (request.width) + " x " + juce::String (request.height),
+                size.toString());
+    }
+
+    instance->editorBeingDeleted (editor.get());
+    editor = nullptr;
+    settle();
+    expect (instance->getActiveEditor() == nullptr, "editor closed");
+
+    juce::AudioBuffer<float> buffer (juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), 512);
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (channel, i, 0.25f * std::sin (0.05f * (float) i));
+    juce::MidiBuffer midi;
+    instance->processBlock (buffer, midi);
+
+    bool finite = true;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            finite = finite && std::isfinite (buffer.getSample (channel, i));
+    expect (finite && buffer.getMagnitude (0, 0, buffer.getNumSamples()) > 0.0f,
+            "instance streams after its editor closed");
 }

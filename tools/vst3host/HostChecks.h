@@ -9,9 +9,12 @@ class HostChecks
 public:
     explicit HostChecks (juce::File bundle);
 
-    // Runs the named group of checks ("all", or one of groupNames()); false for an unknown name.
+    // Runs the named group of checks ("all", or one of groupNames() or
+    // windowGroupNames()); false for an unknown name.
     bool run (const juce::String& group);
     static juce::StringArray groupNames();
+    // Groups that need a display, outside "all".
+    static juce::StringArray windowGroupNames();
 
     int passed() const noexcept { return numPassed; }
     int failed() const noexcept { return numFailed; }
@@ -31,6 +34,8 @@ private:
     void checkPresets();
     void checkCompression();
     void checkOversampling();
+    void checkRestart();
+    void checkEditor();
 
     juce::File bundle;
     juce::AudioPluginFormatManager formats;

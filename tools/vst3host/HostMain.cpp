@@ -3,12 +3,22 @@
 #include <cstdlib>
 #include <iostream>
 
+// Xlib's own declaration, without its header's macros.
+extern "C"
+{
+    struct _XDisplay;
+    using OrvelleXErrorHandler = int (*) (_XDisplay*, void*);
+    OrvelleXErrorHandler XSetErrorHandler (OrvelleXErrorHandler);
+}
+
 namespace
 {
 int usage()
 {
     std::cerr << "usage: OrvelleHost --plugin <path to .vst3 bundle> [--check <group>]...\n"
-              << "groups: all " << HostChecks::groupNames().joinIntoString (" ") << "\n";
+              << "groups: all " << HostChecks::groupNames().joinIntoString (" ") << "\n"
+              << "groups that open a window (not in all): "
+              << HostChecks::windowGroupNames().joinIntoString (" ") << "\n";
     return 2;
 }
 } // namespace
@@ -16,6 +26,9 @@ int usage()
 int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juce;
+
+    // Without a window manager Xlib's default handler would end the process on a BadAtom.
+    XSetErrorHandler ([] (_XDisplay*, void*) { return 0; });
 
     // The hosted instances write presets: keep them out of the real documents folder.
     if (const char* root = std::getenv ("ORVELLE_DOCUMENTS_DIR"); root == nullptr || *root == '\0')

@@ -1,0 +1,301 @@
+#include "GuiTestSupport.h"
+
+#include "gui/ButtonLAF.h"
+#include "gui/MToggleButton.h"
+
+#include "BinaryData.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    // A button with its look installed, inside a parent as the panel holds it.
+    struct LookedButton
+    {
+        LookedButton (int type, bool blink, bool momentary, int width = 46, int height = 38)
+            : look (type, blink, momentary)
+        {
+            parent.setSize (200, 200);
+            parent.addAndMakeVisible (button);
+            button.setClickingTogglesState (true);
+            button.setLookAndFeel (&look);
+            button.setBounds (0, 0, width, height);
+            look.setDrawArea ((float) width, (float) height, 0, 0, 0, 0);
+            button.addListener (&clicks);
+        }
+
+        ~LookedButton() { button.removeListener (&clicks); }
+
+        juce::Image paint() { return gui_test::snapshot (button); }
+
+        // The picture the look should show, drawn into the button's area.
+        juce::Image expected (const juce::Image& frame) const
+        {
+            juce::Image image (juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
+            juce::Graphics g (image);
+            g.drawImage (frame, look.drawArea, juce::RectanglePlacement::stretchToFit);
+            return image;
+        }
+
+        struct Clicks : juce::Button::Listener
+        {
+            void buttonClicked (juce::Button*) override { ++count; }
+            int count = 0;
+        };
+
+        juce::Component parent;
+        LAFs::ButtonLAF look;
+        MToggleButton button;
+        Clicks clicks;
+    };
+
+    juce::Image stripFrame (const char* data, int size, int frames, int index)
+    {
+        const auto strip = juce::ImageCache::getFromMemory (data, size);
+        const auto h = strip.getHeight() / frames;
+        return strip.getClippedImage ({ 0, index * h, strip.getWidth(), h });
+    }
+}
+
+TEST (ButtonLAF, CutsEachStripIntoItsFrames)
+{
+    struct Case { int type; int frames; int width; int height; };
+
+    for (const auto& c : { Case { 2, 2, 49, 42 }, Case { 16, 2, 50, 24 }, Case { 8, 4, 56, 38 },
+                           Case { 9, 2, 46, 38 }, Case { 27, 2, 50, 50 }, Case { 25, 2, 65, 38 } })
+    {
+        SCOPED_TRACE (c.type);
+        LAFs::ButtonLAF look (c.type, false, false);
+        ASSERT_EQ (look.frameCount, c.frames);
+        ASSERT_EQ (look.frames.size(), c.frames);
+
+        for (int i = 0; i < c.frames; ++i)
+        {
+            EXPECT_EQ (look.frames[i].getWidth(), c.width);
+            EXPECT_EQ (look.frames[i].getHeight(), c.height);
+            // Frame i lies i frame heights down the strip.
+            EXPECT_TRUE (gui_test::sameImage (look.frames[i], look.strip.getClippedImage ({ 0, i * c.height, c.width, c.height })));
+        }
+        EXPECT_EQ (look.offImage, look.frames[0]);
+        EXPECT_EQ (look.onImage, look.frames[1]);
+    }
+}
+
+TEST (ButtonLAF, DrawsTheFrameOfTheToggleState)
+{
+    LookedButton b (9, false, false);
+    const auto frame = [] (int i) { return stripFrame (BinaryData::ICON_19_menu_png, BinaryData::ICON_19_menu_pngSize, 2, i); };
+
+    const auto off = b.paint();
+    EXPECT_TRUE (gui_test::sameImage (off, b.expected (frame (0))));
+    EXPECT_FALSE (gui_test::isBlank (off));
+
+    b.button.setToggleState (true, juce::dontSendNotification);
+    const auto on = b.paint();
+    EXPECT_TRUE (gui_test::sameImage (on, b.expected (frame (1))));
+    EXPECT_FALSE (gui_test::sameImage (on, off));
+}
+
+TEST (ButtonLAF, TypesWithoutAStripDrawNothingButStillToggle)
+{
+    for (int type : { 0, 24, 99 })
+    {
+        SCOPED_TRACE (type);
+        LookedButton b (type, false, false);
+        EXPECT_TRUE (gui_test::isBlank (b.paint()));
+
+        b.button.triggerClick();
+        gui_test::pumpMessages();
+        EXPECT_TRUE (b.button.getToggleState());
+        EXPECT_EQ (b.clicks.count, 1);
+        EXPECT_TRUE (gui_test::isBlank (b.paint()));
+    }
+}
+
+TEST (ButtonLAF, DrawAreaFillsTheButtonOrIsCentred)
+{
+    LookedButton b (2, false, false, 100, 50);
+    b.paint();
+    EXPECT_EQ (b.look.drawArea, juce::Rectangle<float> (0, 0, 100, 50));
+
+    b.look.setDrawArea (100, 50, 20, 10, 0, 0);
+    const auto image = b.paint();
+    EXPECT_EQ (b.look.drawArea, juce::Rectangle<float> (40, 20, 20, 10));
+
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x)
+        {
+            if (! juce::Rectangle<int> (40, 20, 20, 10).contains (x, y))
+            {
+                ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
+            }
+        }
+
+    // An explicit centre moves the area.
+    b.look.setDrawArea (100, 50, 20, 10, 30, 15);
+    b.paint();
+    EXPECT_EQ (b.look.drawArea, juce::Rectangle<float> (20, 10, 20, 10));
+}
+
+TEST (ButtonLAF, FirstPaintAttachesTheLookToItsButton)
+{
+    LookedButton b (2, false, true);
+    EXPECT_TRUE (b.look.button == nullptr);
+    EXPECT_FALSE (b.look.hasButton());
+
+    b.paint();
+    EXPECT_TRUE (b.look.button == &b.button);
+    EXPECT_TRUE (b.look.hasButton());
+    EXPECT_FALSE (b.look.attachPending);
+
+    // Every layout re-arms the attachment.
+    b.look.setDrawArea (46, 38, 0, 0, 0, 0);
+    EXPECT_TRUE (b.look.attachPending);
+}
+
+TEST (ButtonLAF, MomentaryButtonFallsBackToOffWithoutNotifying)
+{
+    LookedButton b (12, false, true);
+    b.look.momentaryIntervalMs = 100;
+    b.paint();
+
+    b.button.setToggleState (true, juce::dontSendNotification);
+    b.look.mouseUp (gui_test::leftClick (b.button));
+    EXPECT_EQ (b.look.getTimerInterval (LAFs::ButtonLAF::momentaryTimer), 100);
+    const auto flash = b.paint();
+    EXPECT_TRUE (gui_test::sameImage (flash, b.expected (b.look.frames[1])));
+
+    b.look.timerCallback (LAFs::ButtonLAF::momentaryTimer);
+    gui_test::pumpMessages();
+    EXPECT_FALSE (b.button.getToggleState());
+    EXPECT_FALSE (b.look.isTimerRunning (LAFs::ButtonLAF::momentaryTimer));
+    EXPECT_EQ (b.clicks.count, 0);
+    const auto released = b.paint();
+    EXPECT_TRUE (gui_test::sameImage (released, b.expected (b.look.frames[0])));
+}
+
+TEST (ButtonLAF, BlinkAlternatesTheOnPictureAndNeverStops)
+{
+    LookedButton b (13, true, true);
+    b.paint();
+    b.look.mouseUp (gui_test::leftClick (b.button));
+    EXPECT_EQ (b.look.getTimerInterval (LAFs::ButtonLAF::blinkTimer), 500);
+
+    for (int tick = 0; tick < 6; ++tick)
+    {
+        b.look.timerCallback (LAFs::ButtonLAF::blinkTimer);
+        EXPECT_EQ (b.look.onImage, b.look.frames[tick % 2 == 0 ? 0 : 1]) << tick;
+    }
+    EXPECT_TRUE (b.look.isTimerRunning (LAFs::ButtonLAF::blinkTimer));
+
+    // A look without blinking starts no blink timer.
+    LookedButton plain (2, false, false);
+    plain.look.mouseUp (gui_test::leftClick (plain.button));
+    EXPECT_FALSE (plain.look.isTimerRunning (LAFs::ButtonLAF::blinkTimer));
+    EXPECT_FALSE (plain.look.isTimerRunning (LAFs::ButtonLAF::momentaryTimer));
+}
+
+TEST (ButtonLAF, ImageVariantPicksTheCopyToAFramesOnTheCopyButtonOnly)
+{
+    LAFs::ButtonLAF copy (8, false, true);
+    copy.setImageVariant (true);
+    EXPECT_EQ (copy.offImage, copy.frames[2]);
+    EXPECT_EQ (copy.onImage, copy.frames[3]);
+    copy.setImageVariant (false);
+    EXPECT_EQ (copy.offImage, copy.frames[0]);
+    EXPECT_EQ (copy.onImage, copy.frames[1]);
+
+    LAFs::ButtonLAF abSwitch (7, false, false);
+    const auto off = abSwitch.offImage, on = abSwitch.onImage;
+    abSwitch.setImageVariant (true);
+    EXPECT_EQ (abSwitch.offImage, off);
+    EXPECT_EQ (abSwitch.onImage, on);
+}
+
+TEST (ButtonLAF, SubStripDependsOnTheThemeOnlyWhenLoading)
+{
+    LAFs::ButtonLAF sub (25, false, false);
+    ASSERT_TRUE (sub.strip.isValid());
+    sub.setTheme (0);
+    EXPECT_TRUE (sub.strip.isValid());
+    EXPECT_TRUE (sub.onImage.isValid());
+
+    // A look built under theme 0 never had the strip.
+    LAFs::ButtonLAF other (25, false, false);
+    other.theme = 0;
+    other.strip = {};
+    other.loadImages (25);
+    EXPECT_FALSE (other.strip.isValid());
+    EXPECT_FALSE (other.offImage.isValid());
+}
+
+TEST (ButtonLAF, ReloadsLeaveExactlyFrameCountFrames)
+{
+    LAFs::ButtonLAF copy (8, false, true);
+    for (int i = 0; i < 3; ++i)
+    {
+        copy.setTheme (1);
+        copy.setImageVariant (i % 2 == 0);
+        EXPECT_EQ (copy.frames.size(), 4);
+    }
+
+    LAFs::ButtonLAF single (2, false, false);
+    single.singleImage = 1;
+    single.setTheme (0);
+    EXPECT_EQ (single.frames.size(), 2);
+    EXPECT_EQ (single.onImage, single.frames[0]);
+}
+
+TEST (ButtonLAF, LooksOfOneTypeShareTheDecodedStrip)
+{
+    LAFs::ButtonLAF a (2, false, false), b (2, false, false);
+    EXPECT_EQ (a.strip, b.strip);
+}
+
+TEST (ButtonLAF, ButtonThatOutlivesItsLookKeepsWorking)
+{
+    juce::Component parent;
+    parent.setSize (100, 100);
+    MToggleButton button;
+    button.setClickingTogglesState (true);
+    parent.addAndMakeVisible (button);
+    button.setBounds (0, 0, 46, 38);
+
+    {
+        LAFs::ButtonLAF look (9, true, true);
+        button.setLookAndFeel (&look);
+        look.setDrawArea (46, 38, 0, 0, 0, 0);
+        gui_test::snapshot (button);
+        ASSERT_TRUE (look.button == &button);
+    }
+
+    // The look is gone: the button paints with the default look and still clicks.
+    EXPECT_FALSE (gui_test::isBlank (gui_test::snapshot (button)));
+    button.triggerClick();
+    gui_test::pumpMessages();
+    EXPECT_TRUE (button.getToggleState());
+}
+
+TEST (ButtonLAF, LookWhoseButtonIsGoneIgnoresItsTimers)
+{
+    LAFs::ButtonLAF look (13, true, true);
+    {
+        juce::Component parent;
+        parent.setSize (100, 100);
+        MToggleButton button;
+        button.setLookAndFeel (&look);
+        parent.addAndMakeVisible (button);
+        button.setBounds (0, 0, 46, 38);
+        look.setDrawArea (46, 38, 0, 0, 0, 0);
+        gui_test::snapshot (button);
+        look.mouseUp (gui_test::leftClick (button));
+        ASSERT_TRUE (look.isTimerRunning (LAFs::ButtonLAF::momentaryTimer));
+    }
+
+    // The release and the blink were still due when the button went.
+    EXPECT_EQ (look.button, nullptr);
+    look.timerCallback (LAFs::ButtonLAF::momentaryTimer);
+    look.timerCallback (LAFs::ButtonLAF::blinkTimer);
+    EXPECT_FALSE (look.hasButton());
+    EXPECT_FALSE (look.isTimerRunning (LAFs::ButtonLAF::momentaryTimer));
+}

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include "ProcessorHarness.h"
+#include "core/Identifiers.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+
+struct Peak
+{
+    double value = 0.0;
+    int lastNonZero = -1; // sample index counted from the start of the run
+};
+
+// Streams blocks of a 1 kHz sine (amplitude 0 gives digital silence) and returns the largest
+// output magnitude and the last sample that was not exactly zero.
+Peak stream (ProcessorHarness& h, int blocks, double amplitude, bool hostBypassed = false)
+{
+    Peak peak;
+    for (int b = 0; b < blocks; ++b)
+    {
+        auto buffer = h.makeBuffer (block);
+        if (amplitude > 0.0)
+            h.fillMain (buffer, 1000.0, amplitude);
+
+        if (hostBypassed)
+            h.processBypassed (buffer);
+        else
+            h.process (buffer);
+
+        for (int ch = 0; ch < h->getMainBusNumOutputChannels(); ++ch)
+            for (int i = 0; i < block; ++i)
+                if (const double x = std::abs (buffer.getSample (ch, i)); x != 0.0)
+                {
+                    peak.value = juce::jmax (peak.value, x);
+                    peak.lastNonZero = juce::jmax (peak.lastNonZero, b * block + i);
+                }
+    }
+    return peak;
+}
+
+// Long enough for every filter and follower of the chain to fall to exact zero.
+constexpr int settleBlocks = (int) (3.0 * rate / block);
+
+//==============================================================================
+enum class Resume { afterOffAndOn, afterOnDuringHostBypass, afterHostBypassWhileOn };
+
+struct StaleCase
+{
+    int type;
+    float mix; // "Mix" is the dry share: 0 fully processed, 100 fully dry
+    Resume resume;
+};
+
+std::string nameOf (const StaleCase& c)
+{
+    static const char* resume[] { "AfterOffAndOn", "AfterOnDuringHostBypass", "AfterHostBypassWhileOn" };
+    return "Type" + std::to_string (c.type) + "Mix" + std::to_string ((int) c.mix) + resume[(int) c.resume];
+}
+
+std::vector<StaleCase> staleCases()
+{
+    std::vector<StaleCase> cases;
+    for (const int type : { 0, 1, 2 })
+    {
+        for (const float mix : { 0.0f, 100.0f })
+            for (const auto resume : { Resume::afterOffAndOn, Resume::afterOnDuringHostBypass })
+                cases.push_back ({ type, mix, resume });
+
+        // Bypassed while on, the chain's own filters still ring with the audio from before the
+        // bypass; only the fully dry mix isolates the latency delay.
+        cases.push_back ({ type, 100.0f, Resume::afterHostBypassWhileOn });
+    }
+    return cases;
+}
+} // namespace
+
+class StaleAudio : public ::testing::TestWithParam<StaleCase> {};
+
+TEST_P (StaleAudio, SilenceInGivesSilenceOut)
+{
+    const auto c = GetParam();
+    ProcessorHarness h (rate, block);
+    h.set (mixId, c.mix);
+    h.set (oversamplingTypeId, (float) c.type);
+    h.set (oversamplingId, 1.0f);
+    stream (h, 40, 0.5);
+
+    if (c.resume == Resume::afterHostBypassWhileOn)
+    {
+        stream (h, settleBlocks, 0.0, true);
+    }
+    else
+    {
+        h.set (oversamplingId, 0.0f);
+        stream (h, settleBlocks, 0.0);
+        ASSERT_EQ (stream (h, 4, 0.0).value, 0.0) << "precondition: the chain itself has fallen silent";
+        h.set (oversamplingId, 1.0f);
+
+        if (c.resume == Resume::afterOnDuringHostBypass)
+            stream (h, 4, 0.0, true);
+    }
+
+    const auto peak = stream (h, 4, 0.0);
+    EXPECT_EQ (peak.value, 0.0) << "stale audio, peak " << peak.value << " until sample " << peak.lastNonZero;
+}
+
+INSTANTIATE_TEST_SUITE_P (Oversampling, StaleAudio, ::testing::ValuesIn (staleCases()),
+                          [] (const auto& testCase) { return nameOf (testCase.param); });
+
+//==============================================================================
+TEST (OversamplingType, ChangedWhileOffIsOnlyRecordedUntilSwitchedOn)
+{
+    // 40:1 on a -10 dBFS tone: the compressor holds it well down, so a restart shows.
+    const double amplitude = std::pow (10.0, -10.0 / 20.0);
+    ProcessorHarness changed (rate, block), untouched (rate, block);
+    for (auto* h : { &changed, &untouched })
+    {
+        h->set (ratioId, 6.0f);
+        stream (*h, 100, amplitude);
+    }
+
+    double steadyPeak = 0.0, peakAfter = 0.0, largestDifference = 0.0;
+    for (int b = 0; b < 40; ++b)
+    {
+        if (b == 10)
+            changed.set (oversamplingTypeId, 2.0f);
+        if (b == 20)
+            changed.set (oversamplingTypeId, 1.0f);
+
+        auto a = changed.makeBuffer (block), u = untouched.makeBuffer (block);
+        changed.fillMain (a, 1000.0, amplitude);
+        untouched.fillMain (u, 1000.0, amplitude);
+        changed.process (a);
+        untouched.process (u);
+
+        double& peak = b < 10 ? steadyPeak : peakAfter;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+            {
+                largestDifference = juce::jmax (largestDifference, std::abs (a.getSample (ch, i) - u.getSample (ch, i)));
+                peak = juce::jmax (peak, std::abs (a.getSample (ch, i)));
+            }
+    }
+
+    EXPECT_EQ (largestDifference, 0.0) << "peak " << juce::Decibels::gainToDecibels (steadyPeak) << " dBFS before the change, "
+                                       << juce::Decibels::gainToDecibels (peakAfter) << " dBFS after";
+    EXPECT_EQ (changed->getLatencySamples(), 0);
+
+    // Switching on applies the type last recorded: the framework's 2x, like a twin switched
+    // on with it directly.
+    ProcessorHarness direct (rate, block);
+    direct.set (oversamplingTypeId, 1.0f);
+    direct.set (oversamplingId, 1.0f);
+    changed.set (oversamplingId, 1.0f);
+    EXPECT_EQ (changed->subProcessor.oversampling->getStageIndex(), 1);
+    EXPECT_GT (changed->getLatencySamples(), 0);
+    EXPECT_EQ (changed->getLatencySamples(), direct->getLatencySamples());
+}
+
+//==============================================================================
+namespace
+{
+struct ResetCase
+{
+    double sampleRate;
+    int oversampling; // -1 off, else "OS Type"
+};
+
+// Loud noise bursts over a sine, so followers, bands and filters all move.
+void fillProgramme (ProcessorHarness& h, juce::AudioBuffer<double>& buffer, juce::Random& random)
+{
+    h.fillMain (buffer, 220.0, 0.3);
+    for (int ch = 0; ch < h->getMainBusNumInputChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.addSample (ch, i, (i / 64) % 3 == 0 ? 0.6 * (2.0 * random.nextDouble() - 1.0) : 0.0);
+}
+} // namespace
+
+class ProcessorReset : public ::testing::TestWithParam<ResetCase> {};
+
+TEST_P (ProcessorReset, OutputAfterResetEqualsAFreshInstances)
+{
+    const auto c = GetParam();
+    ProcessorHarness fresh (c.sampleRate, block), used (c.sampleRate, block);
+
+    for (auto* h : { &fresh, &used })
+    {
+        h->set (ratioId, 5.0f);
+        h->set (attackId, 30.0f);
+        h->set (releaseId, -40.0f);
+        h->set (inId, 6.0f);
+        h->set (outId, -3.0f);
+        h->set (mixId, 30.0f);
+        h->set (sidechainHpfId, 3.0f);
+        h->set (hammerId, 1.0f);
+        h->set (oversamplingTypeId, (float) juce::jmax (0, c.oversampling));
+        h->set (oversamplingId, c.oversampling < 0 ? 0.0f : 1.0f);
+    }
+
+    juce::Random earlier (5);
+    for (int b = 0; b < 30; ++b)
+    {
+        auto buffer = used.makeBuffer (block);
+        fillProgramme (used, buffer, earlier);
+        used.process (buffer);
+    }
+    used->timerCallback (8);
+    ASSERT_GT (used->getPeakLevel (0), used->meterFloor);
+
+    used->reset();
+    used->subProcessor.jitterRandom.setSeed (ProcessorHarness::jitterSeed);
+    used.phase = fresh.phase;
+
+    EXPECT_EQ (used->getPeakLevel (0), fresh->getPeakLevel (0));
+    EXPECT_EQ (used->getPeakLevel (1), fresh->getPeakLevel (1));
+    EXPECT_EQ (used->takeAverageLevel (1, 0), fresh->takeAverageLevel (1, 0));
+    for (int meter = 0; meter < 3; ++meter)
+        EXPECT_EQ (used->subProcessor.getReductionDb (meter), fresh->subProcessor.getReductionDb (meter));
+
+    juce::Random a (9), b (9);
+    double largestDifference = 0.0;
+    int firstDifference = -1;
+    for (int k = 0; k < 40; ++k)
+    {
+        auto x = fresh.makeBuffer (block), y = used.makeBuffer (block);
+        fillProgramme (fresh, x, a);
+        fillProgramme (used, y, b);
+        fresh.process (x);
+        used.process (y);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                if (const double d = std::abs (x.getSample (ch, i) - y.getSample (ch, i)); d > 0.0)
+                {
+                    largestDifference = juce::jmax (largestDifference, d);
+                    if (firstDifference < 0)
+                        firstDifference = k * block + i;
+                }
+    }
+
+    EXPECT_EQ (largestDifference, 0.0) << "first differing sample " << firstDifference;
+}
+
+INSTANTIATE_TEST_SUITE_P (Chain, ProcessorReset,
+                          ::testing::Values (ResetCase { 44100.0, -1 }, ResetCase { 48000.0, 0 },
+                                             ResetCase { 48000.0, 1 }, ResetCase { 96000.0, 2 }),
+                          [] (const auto& testCase)
+                          {
+                              return std::to_string ((int) testCase.param.sampleRate)
+                                   + (testCase.param.oversampling < 0 ? std::string ("OsOff") : "OsType" + std::to_string (testCase.param.oversampling));
+                          });

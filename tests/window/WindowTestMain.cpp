@@ -1,0 +1,21 @@
+#include "GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main (int argc, char** argv)
+{
+    // No test may touch a real documents folder.
+    if (const char* root = std::getenv ("ORVELLE_DOCUMENTS_DIR"); root == nullptr || *root == '\0')
+    {
+        const auto fallback = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile ("orvelle-window-test-documents");
+        setenv ("ORVELLE_DOCUMENTS_DIR", fallback.getFullPathName().toRawUTF8(), 1);
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    gui_test::installQuietXErrorHandler();
+    ::testing::InitGoogleTest (&argc, argv);
+    return RUN_ALL_TESTS();
+}

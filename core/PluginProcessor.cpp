@@ -356,13 +356,6 @@ void PluginProcessor::processInSlices (juce::AudioBuffer<Sample>& buffer, bool h
     if (! canProcess (numChannels, numSamples))
         return;
 
-    const auto run = [this, hostBypassed] (juce::AudioBuffer<double>& block)
-    {
-        if (hostBypassed)
-            processHostBypass (block);
-        else
-            processBlockInternal (block);
-    };
 
     // A block longer than prepared is processed in slices of the prepared size.
     for (int start = 0; start < numSamples; start += preparedBlockSize)
@@ -373,12 +366,12 @@ void PluginProcessor::processInSlices (juce::AudioBuffer<Sample>& buffer, bool h
         {
             if (length == numSamples)
             {
-                run (buffer);
+                hostBypassed ? processHostBypass (buffer) : processBlockInternal (buffer);
             }
             else
             {
                 juce::AudioBuffer<double> slice (buffer.getArrayOfWritePointers(), numChannels, start, length);
-                run (slice);
+                hostBypassed ? processHostBypass (slice) : processBlockInternal (slice);
             }
         }
         else
@@ -396,7 +389,7 @@ void PluginProcessor::processInSlices (juce::AudioBuffer<Sample>& buffer, bool h
                         out[i] = (double) in[i];
                 }
 
-            run (hostDoubleBuffer);
+            hostBypassed ? processHostBypass (hostDoubleBuffer) : processBlockInternal (hostDoubleBuffer);
 
             for (int ch = 0; ch < numChannels; ++ch)
             {

@@ -12,6 +12,7 @@ constexpr double lookaheadSeconds = (double) 0.002f;
 constexpr double meterFallSeconds = 0.01;
 constexpr double floorDb = -100.0;
 constexpr double ceilingDb = 100.0;
+int sharedChannels (int main, int detector) { return juce::jmin (main, detector); }
 } // namespace
 
 DynamicsProcessor::DynamicsProcessor (const juce::String& instanceName)
@@ -276,9 +277,13 @@ void DynamicsProcessor::snapFollowers()
         follower.snapToZero();
 }
 
-template <typename MainAt, typename DetectorAt>
-std::pair<double, double> DynamicsProcessor::processChannels (MainAt mainAt, DetectorAt detectorAt, int numChannels, int numSamples)
+std::pair<double, double> DynamicsProcessor::process (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const double>& detector)
 {
+    const int numChannels = juce::jmin ((int) spec.numChannels, sharedChannels ((int) main.getNumChannels(), (int) detector.getNumChannels()));
+    const int numSamples = (int) juce::jmin (main.getNumSamples(), detector.getNumSamples());
+    const auto mainAt = [&] (int ch) { return main.getChannelPointer ((size_t) ch); };
+    const auto detectorAt = [&] (int ch) { return detector.getChannelPointer ((size_t) ch); };
+
     if (numSamples <= 0)
         return {};
 
@@ -292,6 +297,8 @@ std::pair<double, double> DynamicsProcessor::processChannels (MainAt mainAt, Det
         return processChannelsStepwise (mainAt, detectorAt, numChannels, numSamples);
 
     const int channels = numChannels;
+    double* mainData[2] {};
+    const double* keyData[2] {};
     double level[2] {};
     double attackK[2] {}, releaseK[2] {};
     bool meanSquare[2] {};
@@ -300,6 +307,8 @@ std::pair<double, double> DynamicsProcessor::processChannels (MainAt mainAt, Det
         auto& follower = followers[(size_t) ch];
         if (follower.levels.empty())
             return processChannelsStepwise (mainAt, detectorAt, numChannels, numSamples);
+        mainData[ch] = mainAt (ch);
+        keyData[ch] = detectorAt (ch);
         level[ch] = follower.levels[0];
         attackK[ch] = follower.attackCoefficient.load (std::memory_order_relaxed);
         releaseK[ch] = follower.releaseCoefficient.load (std::memory_order_relaxed);
@@ -314,7 +323,7 @@ std::pair<double, double> DynamicsProcessor::processChannels (MainAt mainAt, Det
         for (int ch = 0; ch < channels; ++ch)
         {
             // AdaptiveEnvelopeFollower::processSample on the locals.
-            const double in = detectorAt (ch)[i];
+            const double in = keyData[ch][i];
             const double x = std::isfinite (in) ? in : 0.0;
             const double v = meanSquare[ch] ? x * x : std::abs (x);
             const double y = v + (level[ch] - v) * (v > level[ch] ? attackK[ch] : releaseK[ch]);
@@ -331,7 +340,7 @@ std::pair<double, double> DynamicsProcessor::processChannels (MainAt mainAt, Det
 
             last = gainOf (followed, settings);
             blockMaximum = juce::jmax (blockMaximum, std::abs (last.gainDb));
-            mainAt (ch)[i] *= (double) last.gain;
+            mainData[ch][i] *= (double) last.gain;
             sums[ch] += last.gainDb;
         }
     }
@@ -431,19 +440,6 @@ std::pair<double, double> DynamicsProcessor::processChannelsWithLookahead (MainA
     updateMeter (blockMaximum);
     snapFollowers();
     return { -sums[0] / numSamples, -sums[1] / numSamples };
-}
-
-namespace
-{
-int sharedChannels (int main, int detector) { return juce::jmin (main, detector); }
-} // namespace
-
-std::pair<double, double> DynamicsProcessor::process (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const double>& detector)
-{
-    return processChannels ([&] (int ch) { return main.getChannelPointer ((size_t) ch); },
-                            [&] (int ch) { return detector.getChannelPointer ((size_t) ch); },
-                            juce::jmin ((int) spec.numChannels, sharedChannels ((int) main.getNumChannels(), (int) detector.getNumChannels())),
-                            (int) juce::jmin (main.getNumSamples(), detector.getNumSamples()));
 }
 
 std::pair<double, double> DynamicsProcessor::processWithLookahead (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const double>& detector)

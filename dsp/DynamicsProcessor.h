@@ -66,8 +66,7 @@ public:
 
 private:
     // ChannelAt (int) gives a channel's first sample.
-    template <typename MainAt, typename DetectorAt>
-    std::pair<double, double> processChannels (MainAt mainAt, DetectorAt detectorAt, int numChannels, int numSamples);
+    // The plain per-sample route, for more than two channels or unprepared followers.
     template <typename MainAt, typename DetectorAt>
     std::pair<double, double> processChannelsStepwise (MainAt mainAt, DetectorAt detectorAt, int numChannels, int numSamples);
     template <typename MainAt, typename DetectorAt>

@@ -1,5 +1,23 @@
 #include "core/DocumentsFolder.h"
 
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+// The path with ".", ".." and links resolved: through the file system as far as the
+// path exists, by its text beyond. Empty when it cannot be resolved.
+juce::String resolved (const juce::String& path)
+{
+    std::error_code error;
+    const auto result = std::filesystem::weakly_canonical (std::filesystem::u8path (path.toStdString()), error);
+    if (error)
+        return {};
+
+    return juce::String (juce::CharPointer_UTF8 (result.u8string().c_str()));
+}
+} // namespace
+
 juce::File getDocumentsFolder()
 {
     juce::String path = juce::SystemStats::getEnvironmentVariable ("ORVELLE_DOCUMENTS_DIR", {});
@@ -14,6 +32,11 @@ juce::File getDocumentsFolder()
     }
 
     // A relative path would depend on the host's working directory.
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return {};
+
+    // Resolved first, so that "/." or a link to "/" count as the root they lead to.
+    path = resolved (path);
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
         return {};
 

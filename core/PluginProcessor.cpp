@@ -2,6 +2,7 @@
 #include "core/Identifiers.h"
 #include "core/ParameterTexts.h"
 #include "core/PresetStore.h"
+#include "core/StateBlock.h"
 #include "gui/PluginEditor.h"
 
 #include <cmath>
@@ -743,7 +744,8 @@ void PluginProcessor::updateLatency()
 //==============================================================================
 void PluginProcessor::parameterChanged (const juce::String& id, float value)
 {
-    if (isTimerRunning (0))
+    // "InfoDump" only tells the host that settings changed; it is no edit of the preset.
+    if (id != infoDumpId && presetChangeTimerRunning.load())
         presetChangePending.store (true);
 
     if (! std::isfinite (value))
@@ -817,7 +819,7 @@ void PluginProcessor::parameterChanged (const juce::String& id, float value)
     {
         mixValue.exchange (value);
         // "Mix" is the dry share in percent.
-        const float dryShare = mixControlFlag != 0 ? value : 0.0f;
+        const float dryShare = mixControlFlag.load() != 0 ? value : 0.0f;
         wetProportion.store (juce::jlimit (0.0, 1.0, 1.0 - dryShare / 100.0));
     }
     else if (id == sidechainHpfId)
@@ -837,8 +839,29 @@ void PluginProcessor::parameterChanged (const juce::String& id, float value)
     }
 }
 
+void PluginProcessor::startTimer (int timerID, int intervalInMilliseconds)
+{
+    if (timerID == 0)
+        presetChangeTimerRunning.store (true);
+    juce::MultiTimer::startTimer (timerID, intervalInMilliseconds);
+}
+
+void PluginProcessor::stopTimer (int timerID)
+{
+    if (timerID == 0)
+        presetChangeTimerRunning.store (false);
+    juce::MultiTimer::stopTimer (timerID);
+}
+
 void PluginProcessor::timerCallback (int timerID)
 {
+    // Every tick closes the undo history's transaction, so its limits can trim it:
+    // otherwise endless automation piles every change into one that is never trimmed.
+    {
+        const juce::ScopedLock sl (stateLock);
+        undoManager.beginNewTransaction();
+    }
+
     const int skipSamples = (int) ((float) processSpec.sampleRate * 0.1f);
 
     switch (timerID)
@@ -895,10 +918,11 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    if (sizeInBytes <= 0)
         return;
 
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    // A damaged block changes nothing.
+    auto xml = parseStateBlock (data, (size_t) sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType))
         return;
 
@@ -975,34 +999,73 @@ void PluginProcessor::setExtraProperty (juce::var value, juce::String id, juce::
     }
 }
 
+juce::String PluginProcessor::readPresetName()
+{
+    const juce::ScopedLock sl (stateLock);
+    const auto& state = parameters.state;
+
+    if (! state.getChildWithName (extraNodeType).isValid())
+        return "Empty";
+
+    for (const auto& child : state)
+        if (child.getType().toString().equalsIgnoreCase (extraNodeType)
+            && child.getProperty ("id") == juce::var (presetNameSettingId))
+            return child.getProperty ("value").toString();
+
+    return "false";
+}
+
+void PluginProcessor::writePresetName (const juce::String& name)
+{
+    const juce::ScopedLock sl (stateLock);
+    auto& state = parameters.state;
+
+    for (auto child : state)
+    {
+        if (child.getType().toString().equalsIgnoreCase (extraNodeType)
+            && child.getProperty ("id") == juce::var (presetNameSettingId))
+        {
+            child.setProperty ("id", presetNameSettingId, &undoManager);
+            child.setProperty ("value", name, &undoManager);
+            return;
+        }
+    }
+
+    // Added like any other setting, so the file written next carries its name.
+    juce::ValueTree node { juce::Identifier (extraNodeType) };
+    node.setProperty ("id", presetNameSettingId, &undoManager);
+    node.setProperty ("value", name, &undoManager);
+    state.appendChild (node, &undoManager);
+}
+
 void PluginProcessor::setControlFlag (juce::String controlId, int value)
 {
     if (controlId.equalsIgnoreCase (sidechainHpfId))
     {
-        hpfControlFlag = value;
-        subProcessor.highPassEnabled = value;
+        hpfControlFlag.store (value);
+        subProcessor.highPassEnabled.store (value);
     }
     else if (controlId.equalsIgnoreCase (inId))
     {
-        inControlFlag = value;
+        inControlFlag.store (value);
     }
     else if (controlId.equalsIgnoreCase (outId))
     {
-        outControlFlag = value;
+        outControlFlag.store (value);
     }
     else if (controlId.equalsIgnoreCase (mixId))
     {
-        mixControlFlag = value;
+        mixControlFlag.store (value);
         parameterChanged (mixId, mixValue.load());
     }
 }
 
 bool PluginProcessor::getControlFlag (juce::String controlId) const
 {
-    if (controlId.equalsIgnoreCase (sidechainHpfId)) return hpfControlFlag != 0;
-    if (controlId.equalsIgnoreCase (inId))           return inControlFlag != 0;
-    if (controlId.equalsIgnoreCase (outId))          return outControlFlag != 0;
-    if (controlId.equalsIgnoreCase (mixId))          return mixControlFlag != 0;
+    if (controlId.equalsIgnoreCase (sidechainHpfId)) return hpfControlFlag.load() != 0;
+    if (controlId.equalsIgnoreCase (inId))           return inControlFlag.load() != 0;
+    if (controlId.equalsIgnoreCase (outId))          return outControlFlag.load() != 0;
+    if (controlId.equalsIgnoreCase (mixId))          return mixControlFlag.load() != 0;
     return true;
 }
 
@@ -1024,14 +1087,23 @@ void PluginProcessor::startFromPresets()
     list = renumberPresets (list);
     presetList = syncPresetNamesWithFiles (list);
 
-    // A fresh state has no settings, so this reads as 0: the "Default" preset.
-    const int index = (int) getExtraProperty (presetIndexSettingId, extraNodeType);
-    const auto data = loadPresetData (presetList, index);
-
-    if (data.isEmpty())
+    if (presetList.isEmpty())
         return;
 
-    setStateInformation (data.getData(), (int) data.getSize());
+    // Only "Default" is started from: when it could not be written, no other preset
+    // takes its place, and both slots hold the built-in defaults.
+    if (isDefaultPresetFile (presetList.getFirst()))
+    {
+        // A fresh state has no settings, so this reads as 0: the "Default" preset.
+        const int index = (int) getExtraProperty (presetIndexSettingId, extraNodeType);
+        const auto data = loadPresetData (presetList, index);
+
+        if (data.isEmpty())
+            return;
+
+        setStateInformation (data.getData(), (int) data.getSize());
+    }
+
     getStateInformation (stateSlotA);
     getStateInformation (stateSlotB);
     activeStateSlot = 0;
@@ -1041,8 +1113,9 @@ juce::var PluginProcessor::readDefaultPresetValue (juce::String id, juce::String
 {
     const juce::var invalid { "InvalidTree" };
 
+    // Without a "Default", the first entry is another preset, whose settings are not these.
     const auto list = moveDefaultPresetFirst (findPresetFiles (presetFolder, {}));
-    if (list.isEmpty())
+    if (list.isEmpty() || ! isDefaultPresetFile (list.getFirst()))
         return invalid;
 
     const auto xml = readPresetXml (list.getFirst());

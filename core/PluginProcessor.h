@@ -63,6 +63,12 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void timerCallback (int timerID) override;
 
+    // These hide MultiTimer's own to keep a mirror of timer 0's state (the preset bar
+    // starts and stops it): parameterChanged, which may run on the audio thread, reads
+    // the mirror, never the timer, whose lock the message thread holds while it allocates.
+    void startTimer (int timerID, int intervalInMilliseconds);
+    void stopTimer (int timerID);
+
     // The timers that redraw the texture bands' gains at the bands' own intervals.
     static constexpr int textureHighPassTimerId = 20;
     static constexpr int textureBellTimerId = 21;
@@ -71,6 +77,12 @@ public:
     // Settings kept in the EXTRA nodes of the state tree (message thread).
     juce::var getExtraProperty (juce::String id, juce::String type);
     void setExtraProperty (juce::var value, juce::String id, juce::String type);
+
+    // The preset name setting: the stored name, "Empty" when the state has no
+    // settings at all, "false" when it has settings but no name.
+    juce::String readPresetName();
+    // Stores the preset name, adding the setting when the state has none.
+    void writePresetName (const juce::String& name);
 
     // Per-control flags; not part of the state.
     void setControlFlag (juce::String controlId, int value);
@@ -127,16 +139,18 @@ public:
     juce::File presetFolder;
     juce::Array<juce::File> presetList;
     std::atomic<bool> presetChangePending { false };
+    std::atomic<bool> presetChangeTimerRunning { false };   // timer 0, mirrored
 
     juce::MemoryBlock stateSlotA, stateSlotB;
     int activeStateSlot = 0;
 
     std::atomic<bool> panelNeedsRefresh { false };
 
-    int hpfControlFlag = 1;
-    int inControlFlag = 1;
-    int outControlFlag = 1;
-    int mixControlFlag = 1;
+    // Written by the editor, read by parameterChanged on any thread.
+    std::atomic<int> hpfControlFlag { 1 };
+    std::atomic<int> inControlFlag { 1 };
+    std::atomic<int> outControlFlag { 1 };
+    std::atomic<int> mixControlFlag { 1 };
 
     int themeIndex = 1;
     std::atomic<bool> hostIsPlaying { false };
@@ -175,7 +189,7 @@ public:
     float meterFloor = -60.0f;
     // Owned by the message thread: timer 8 applies what the audio thread measured.
     std::array<LinearSmoothed, 4> rmsMeters, peakMeters, followMeters;
-    std::array<std::atomic<double>, 4> averageLevels;
+    std::array<std::atomic<double>, 4> averageLevels { -60.0, -60.0, -60.0, -60.0 };
     std::array<double, 4> lastAverageLevels { -90.0, -90.0, -90.0, -90.0 };
     std::array<std::atomic<bool>, 4> averageFresh {};
     float averageResetLevel = -63.0f;
@@ -248,7 +262,8 @@ private:
     void sanitiseParameterValues (juce::XmlElement& xml) const;
 
     // Lists the presets folder into presetList (creating "Default" when missing) and
-    // starts from the stored preset, filling both A/B slots with it.
+    // starts from "Default", filling both A/B slots with it. When "Default" could not
+    // be written, the built-in defaults stay and fill both slots.
     void startFromPresets();
 
     juce::UndoManager undoManager;

@@ -2,15 +2,28 @@
 #include "core/DocumentsFolder.h"
 #include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
+#include "core/StateBlock.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace
 {
 const juce::String defaultPresetFileName = "Default" + presetExtension;
 
 juce::String presetPattern() { return "*" + presetExtension; }
+
+const juce::String temporarySuffix { ".writing" };
+
+// A write takes milliseconds: a temporary file this old was left by a write that
+// never finished (a crash between write and rename), not one still in progress.
+const auto abandonedTemporaryAge = juce::RelativeTime::minutes (1);
+
+// A temporary of presetTemporaryFor, numbered or not.
+bool isPresetTemporary (const juce::File& file)
+{
+    const auto name = file.getFileName();
+    return name.startsWithChar ('.') && name.endsWith (temporarySuffix) && name.contains (presetExtension);
+}
 
 // The text before the last dot of the file name; the whole name when the only dot
 // comes first or there is none.
@@ -30,7 +43,7 @@ bool writeBlock (const juce::File& file, const juce::MemoryBlock& block)
     if (block.isEmpty())
         return false;
 
-    const auto temporary = file.getSiblingFile ("." + file.getFileName() + ".writing").getNonexistentSibling (false);
+    const auto temporary = presetTemporaryFor (file).getNonexistentSibling (false);
     bool written = false;
     {
         juce::FileOutputStream out (temporary);
@@ -92,6 +105,11 @@ juce::Array<juce::File> findPresetFiles (juce::File folder, juce::Array<juce::Fi
 
     for (const auto& file : folder.findChildFiles (filesOnly, false, presetPattern()))
         if (file.getFileName().startsWithChar ('.'))
+            file.deleteFile();
+
+    const auto now = juce::Time::getCurrentTime();
+    for (const auto& file : folder.findChildFiles (filesOnly, false, "*" + temporarySuffix))
+        if (isPresetTemporary (file) && now - file.getLastModificationTime() > abandonedTemporaryAge)
             file.deleteFile();
 
     for (const auto& file : folder.findChildFiles (filesOnly, false, presetPattern()))
@@ -207,6 +225,11 @@ juce::MemoryBlock loadPresetData (juce::Array<juce::File> list, int index)
 }
 
 //==============================================================================
+juce::File presetTemporaryFor (const juce::File& file)
+{
+    return file.getSiblingFile ("." + file.getFileName() + temporarySuffix);
+}
+
 juce::String getPresetName (const juce::File& file)
 {
     const auto name = file.getFileName();
@@ -220,11 +243,7 @@ bool isDefaultPresetFile (const juce::File& file)
 
 std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
 {
-    juce::MemoryBlock data;
-    if (! file.loadFileAsData (data) || data.getSize() > (size_t) std::numeric_limits<int>::max())
-        return {};
-
-    return juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+    return readStateBlockFile (file);
 }
 
 bool writePresetXml (const juce::File& file, const juce::XmlElement& xml)
@@ -232,4 +251,9 @@ bool writePresetXml (const juce::File& file, const juce::XmlElement& xml)
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (xml, block);
     return writeBlock (file, block);
+}
+
+bool writePresetData (const juce::File& file, const juce::MemoryBlock& data)
+{
+    return writeBlock (file, data);
 }

@@ -6,16 +6,17 @@ class PluginProcessor;
 
 // The preset files of the shared presets folder. The functions keep no state: each
 // takes a list by value and returns the new one, and the callers hold the lists.
-// Message thread only. A file that does not parse as a state block is listed like
-// any other but never rewritten or deleted here, so a damaged or hand-edited preset
-// is never made worse.
+// Message thread only. A damaged file (see StateBlock.h) is listed like any other but
+// never rewritten or deleted here, so a damaged or hand-edited preset is never made worse.
 
 // The presets folder under the documents root; an empty juce::File when there is
 // no root. Never created here.
 juce::File getPresetFolder();
 
 // Appends the folder's preset files to the list. Preset files whose names begin with
-// a dot (leftovers of interrupted writes) are deleted first and never listed.
+// a dot (leftovers of interrupted writes) are deleted first and never listed, and so
+// are the store's own temporary files once they are older than a minute (younger
+// ones may still be being written by another instance).
 juce::Array<juce::File> findPresetFiles (juce::File folder, juce::Array<juce::File> list);
 
 // When no entry is the "Default" preset, writes the processor's current state as
@@ -46,9 +47,18 @@ juce::String getPresetName (const juce::File& file);
 // Whether the file is the "Default" preset (its name compared ignoring case).
 bool isDefaultPresetFile (const juce::File& file);
 
-// The file's state tree, or null when the file cannot be read or does not parse.
+// The file's state tree, or null when the file cannot be read or is damaged.
 std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file);
 
 // Writes the tree as a state block through a temporary file that replaces the
 // target only once it is completely written. False when anything failed.
 bool writePresetXml (const juce::File& file, const juce::XmlElement& xml);
+
+// Writes a state block as it is, in the same way. False when anything failed or
+// the block is empty.
+bool writePresetData (const juce::File& file, const juce::MemoryBlock& data);
+
+// The temporary file a write of the given preset goes through (when it already
+// exists, a numbered sibling of it). Hidden, and without the preset extension at
+// its end, so no listing takes it for a preset.
+juce::File presetTemporaryFor (const juce::File& file);

@@ -1,65 +1,484 @@
 #include "gui/VRLXGUI.h"
 
 #include "core/Identifiers.h"
-#include "core/PluginProcessor.h"
 
-#include "BinaryData.h"
+#include <BinaryData.h>
+
+namespace
+{
+constexpr float gridHalfWidth = 285.0f;
+
+// Where each value button sits along its scale (fraction of the scale's width) and
+// how wide it is on the 285-wide design.
+constexpr float ratioButtonOffsets[] { 0.08f, 0.2f, 0.33f, 0.46f, 0.58f, 0.71f, 0.835f };
+constexpr float ratioButtonWidths[] { 20.0f, 20.0f, 20.0f, 20.0f, 20.0f, 20.0f, 20.0f };
+constexpr float hpfButtonOffsets[] { 0.07f, 0.17f, 0.25f, 0.335f, 0.425f, 0.51f, 0.595f, 0.677f, 0.765f, 0.852f };
+constexpr float hpfButtonWidths[] { 20.0f, 15.0f, 17.5f, 17.5f, 17.5f, 17.5f, 17.5f, 17.5f, 17.5f, 20.0f };
+
+// The scales react only above their row of value buttons.
+constexpr float ratioReactingHeight = 0.6f;
+constexpr float hpfReactingHeight = 0.55f;
+
+const juce::String clipLedName { "vh_z62_lmtclpled_btn" };
+
+// A look attaches to its widget when it first draws it, and a component at alpha 0
+// is never drawn: one paint into a scratch image attaches it without showing it.
+void attachLookOffScreen (juce::Component& component)
+{
+    juce::Image scratch (juce::Image::ARGB, 1, 1, true);
+    juce::Graphics g (scratch);
+    component.paintEntireComponent (g, true);
+}
+} // namespace
 
 VRLXGUI::VRLXGUI (PluginProcessor& p)
     : juce::AudioProcessorEditor (p),
-      processor (p),
-      attackSlider (attackId),
-      releaseSlider (releaseId),
-      inputSlider (inId),
-      outputSlider (outId),
-      mixSlider (mixId)
+      processor (p)
 {
-    themeButton.setClickingTogglesState (true);
-    themeButton.setLookAndFeel (&themeButtonLook);
+    bypassButton.setName (bypassId);
+    phaseFlipButton.setName (phaseFlipId);
+    oversamplingButton.setName (oversamplingId);
+    sidechainButton.setName (sidechainId);
+    clipLedButton.setName (clipLedName);
 
-    for (auto [slider, look] : { std::pair { &attackSlider, &attackLook }, { &releaseSlider, &releaseLook },
-                                 { &inputSlider, &inputLook }, { &outputSlider, &outputLook },
-                                 { &mixSlider, &mixLook } })
-    {
-        slider->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-        slider->setLookAndFeel (look);
-        addAndMakeVisible (*slider);
-    }
+    // Stored as state + 1: 2 on, 1 off; an absent setting reads 0 and means on.
+    auto themeState = (float) (int) processor.getExtraProperty (themeSettingId, extraNodeType) - 1.0f;
+    if (themeState == -1.0f)
+        themeState = 1.0f;
+    themeButton.setToggleState (themeState != 0.0f, juce::dontSendNotification);
+
+    addButton (themeButton, themeButtonLook);
+    addButton (bypassButton, bypassLook);
+    addButton (phaseFlipButton, phaseFlipLook);
+    addButton (oversamplingButton, oversamplingLook);
+    addSlider (oversamplingTypeSlider, oversamplingTypeLook);
+    attachLookOffScreen (oversamplingTypeSlider);
+
+    addAndMakeVisible (presetBar);
+
+    addButton (abSwitch, abSwitchLook);
+    addButton (abCopyButton, abCopyLook);
+    abSwitch.setToggleState (processor.activeStateSlot != 0, juce::dontSendNotification);
+    abCopyLook.setImageVariant (processor.activeStateSlot != 0);
+
+    addButton (sidechainButton, sidechainLook);
+    addSlider (attackSlider, attackLook);
+    addSlider (releaseSlider, releaseLook);
+
+    // The scales show their values on the background, not in a label.
+    ratioLook.setValueLabelOn (false);
+    addSlider (ratioSlider, ratioLook);
+    createValueButtons (ratioValueButtons, "ratio", ratioButtonIndices);
+
+    addSlider (mixSlider, mixLook);
+
+    sidechainHpfLook.setValueLabelOn (false);
+    addSlider (sidechainHpfSlider, sidechainHpfLook);
+    createValueButtons (hpfValueButtons, "schp", hpfButtonIndices);
+
+    addSlider (inputSlider, inputLook);
+    addSlider (outputSlider, outputLook);
+
+    addMouseListener (this, true);
+    addButton (sizeButton, sizeButtonLook);
+    addMouseListener (this, true);
+
+    startTimer (0, 100);
+    startTimer (7, 30);
+    timerCallback (7);
+    timerCallback (0);
+
+    addAndMakeVisible (ioMeter);
+    addButton (subButton, subLook);
+    addButton (hammerButton, hammerLook);
+    addAndMakeVisible (gainReductionBar);
 
     applyTheme();
 }
 
 VRLXGUI::~VRLXGUI()
 {
-    for (auto* slider : { &attackSlider, &releaseSlider, &inputSlider, &outputSlider, &mixSlider })
-        slider->setLookAndFeel (nullptr);
-    themeButton.setLookAndFeel (nullptr);
+    // A control dimmed by the Ctrl+Alt gesture must not stay ignored once no editor
+    // is open to restore it.
+    processor.setControlFlag (sidechainHpfId, 1);
+    processor.setControlFlag (mixId, 1);
+}
+
+//==============================================================================
+void VRLXGUI::addButton (juce::Button& button, LAFs::ButtonLAF& look)
+{
+    button.setClickingTogglesState (true);
+    button.setLookAndFeel (&look);
+    addAndMakeVisible (button);
+    button.addListener (this);
+}
+
+void VRLXGUI::addSlider (MSlider& slider, LAFs::SliderLAF& look)
+{
+    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+
+    if (&slider == &ratioSlider || &slider == &sidechainHpfSlider)
+    {
+        // Only the upper part reacts, so clicks on the row below reach the value buttons.
+        slider.setSliderStyle (juce::Slider::RotaryHorizontalDrag);
+        slider.hitMode = 1;
+        slider.hitArea = { 0.0f, 0.0f, 1.0f, &slider == &ratioSlider ? ratioReactingHeight : hpfReactingHeight };
+    }
+
+    slider.setLookAndFeel (&look);
+    slider.addListener (this);
+    addAndMakeVisible (slider);
+}
+
+void VRLXGUI::createValueButtons (juce::OwnedArray<juce::ToggleButton>& buttons, juce::String prefix, juce::Array<float> values)
+{
+    for (const auto value : values)
+    {
+        auto button = std::make_unique<juce::ToggleButton> (prefix + juce::String (value, 0) + "btn");
+        button->setAlpha (0.5f);
+        button->addListener (this);
+        button->setLookAndFeel (&valueButtonLook);
+        addAndMakeVisible (*button);
+        buttons.add (button.release());
+    }
+}
+
+//==============================================================================
+int VRLXGUI::scaleX (float v) const
+{
+    return (int) ((double) (v * 0.5f * (float) getWidth()) / (double) gridHalfWidth);
+}
+
+int VRLXGUI::scaleY (float v) const
+{
+    return (int) ((double) (v * 0.5f * (float) getHeight()) / processor.designHeight);
+}
+
+float VRLXGUI::scaleXExact (float v) const
+{
+    return (float) ((double) (v * 0.5f * (float) getWidth()) / (double) gridHalfWidth);
+}
+
+float VRLXGUI::scaleYExact (float v) const
+{
+    return (float) ((double) (v * 0.5f * (float) getHeight()) / processor.designHeight);
+}
+
+void VRLXGUI::placeComponent (float x, float y, float w, float h, juce::Component& component)
+{
+    component.setBounds (scaleX (x), scaleY (y), scaleX (w), scaleY (h));
+}
+
+void VRLXGUI::placeComponentUnscaledOrigin (float x, float y, float w, float h, juce::Component& component)
+{
+    component.setBounds ((int) x, (int) y, scaleX (w), scaleY (h));
+}
+
+void VRLXGUI::placeControl (float x, float y, float w, float h, juce::Button& button, LAFs::ButtonLAF& look,
+                            float imageWidth, float imageHeight, float centreX, float centreY)
+{
+    placeComponent (x, y, w, h, button);
+    look.setDrawArea ((float) button.getWidth(), (float) button.getHeight(),
+                      scaleXExact (imageWidth), scaleYExact (imageHeight),
+                      scaleXExact (centreX), scaleYExact (centreY));
+}
+
+void VRLXGUI::placeSlider (float x, float y, float w, float h, MSlider& slider, LAFs::SliderLAF& look,
+                           float imageWidth, float imageHeight, float centreFractionX, float centreFractionY)
+{
+    placeComponent (x, y, w, h, slider);
+    look.setLayout ((float) slider.getWidth(), (float) slider.getHeight(),
+                    scaleXExact (imageWidth), scaleYExact (imageHeight),
+                    centreFractionX, centreFractionY);
+
+    // A full turn takes 3.5 knob widths; a scale runs its range in 0.9 of its width.
+    const auto width = (float) slider.getWidth();
+    if (&slider == &ratioSlider || &slider == &sidechainHpfSlider)
+        slider.setMouseDragSensitivity (juce::jmax (1, (int) (width * 0.9f)));
+    else if (&slider != &oversamplingTypeSlider)
+        slider.setMouseDragSensitivity (juce::jmax (1, (int) (width * 3.5f)));
+}
+
+void VRLXGUI::layoutValueButtons (juce::Component& scale, juce::OwnedArray<juce::ToggleButton>& buttons,
+                                  const float* offsets, const float* widths, float row, float height)
+{
+    const auto sx = (float) scale.getX(), sy = (float) scale.getY();
+    const auto sw = (float) scale.getWidth(), sh = (float) scale.getHeight();
+    const auto buttonHeight = (int) ((double) ((float) getHeight() * height) / processor.designHeight);
+
+    for (int k = 0; k < buttons.size(); ++k)
+        buttons[k]->setBounds ((int) (sx + sw * offsets[k]),
+                               (int) (sy + sh * row),
+                               (int) ((double) ((float) getWidth() * widths[k]) / (double) gridHalfWidth),
+                               buttonHeight);
+}
+
+void VRLXGUI::layoutRatioValueButtons (juce::Component& scale, juce::OwnedArray<juce::ToggleButton>& buttons)
+{
+    jassert (buttons.size() <= (int) std::size (ratioButtonOffsets));
+    layoutValueButtons (scale, buttons, ratioButtonOffsets, ratioButtonWidths, ratioReactingHeight, 15.0f);
+}
+
+void VRLXGUI::layoutHpfValueButtons (juce::Component& scale, juce::OwnedArray<juce::ToggleButton>& buttons)
+{
+    jassert (buttons.size() <= (int) std::size (hpfButtonOffsets));
+    layoutValueButtons (scale, buttons, hpfButtonOffsets, hpfButtonWidths, hpfReactingHeight, 17.5f);
 }
 
 void VRLXGUI::resized()
 {
-    // Knob wells of the background, on the 570 x 1104 grid.
-    const auto place = [this] (MSlider& slider, LAFs::SliderLAF& look, float x, float y)
-    {
-        const auto w = (double) getWidth(), h = (double) getHeight();
-        slider.setBounds ((int) ((double) (x * 0.5f * (float) w) / 285.0),
-                          (int) ((double) (y * 0.5f * (float) h) / processor.designHeight),
-                          (int) ((double) (124.0f * 0.5f * (float) w) / 285.0),
-                          (int) ((double) (150.0f * 0.5f * (float) h) / processor.designHeight));
-        look.setLayout ((float) slider.getWidth(), (float) slider.getHeight(), 0, 0, 0, 0);
-    };
+    placeControl (2, 1058, 49, 42, bypassButton, bypassLook, 0, 0, 0, 0);
+    placeControl (51, 1060, 45, 38, phaseFlipButton, phaseFlipLook, 0, 0, 0, 0);
+    placeControl (99, 1060, 48, 38, sidechainButton, sidechainLook, 0, 0, 0, 0);
+    placeControl (150, 1060, 65, 38, subButton, subLook, 0, 0, 0, 0);
+    placeControl (218, 1060, 45, 38, oversamplingButton, oversamplingLook, 0, 0, 0, 0);
+    placeSlider (266, 1060, 56, 38, oversamplingTypeSlider, oversamplingTypeLook, 0, 0, 0, 0);
+    placeControl (325, 1060, 45, 38, hammerButton, hammerLook, 0, 0, 0, 0);
+    placeControl (373, 1060, 77, 38, abSwitch, abSwitchLook, 0, 0, 0, 0);
+    placeControl (452, 1060, 53, 38, abCopyButton, abCopyLook, 0, 0, 0, 0);
+    placeComponent (4, 6, presetBar.panelWidth, presetBar.panelHeight, presetBar);
+    placeSlider (47, 594, 124, 150, attackSlider, attackLook, 0, 0, 0, 0);
+    placeSlider (399, 594, 124, 150, releaseSlider, releaseLook, 0, 0, 0, 0);
+    placeSlider (399, 787, 124, 150, outputSlider, outputLook, 0, 0, 0, 0);
+    placeSlider (47, 787, 124, 150, inputSlider, inputLook, 0, 0, 0, 0);
+    placeSlider (106, 453, 423, 87, ratioSlider, ratioLook, 0, 0, 0, 0);
+    layoutRatioValueButtons (ratioSlider, ratioValueButtons);
+    placeSlider (106, 959, 423, 87, sidechainHpfSlider, sidechainHpfLook, 0, 0, 0, 0);
+    layoutHpfValueButtons (sidechainHpfSlider, hpfValueButtons);
+    placeSlider (223, 697, 124, 150, mixSlider, mixLook, 0, 0, 0, 0);
+    placeControl (502, 1060, 73, 38, sizeButton, sizeButtonLook, 0, 0, 0, 0);
+    placeComponent (45, 145, 482, 256, ioMeter);
+    placeComponent (26, 76, 500, 57, gainReductionBar);
+    placeControl (974, 545, 87, 87, clipLedButton, clipLedLook, 0, 0, 0, 0);
 
-    place (attackSlider, attackLook, 48, 593);
-    place (releaseSlider, releaseLook, 398, 593);
-    place (mixSlider, mixLook, 223, 693);
-    place (inputSlider, inputLook, 48, 788);
-    place (outputSlider, outputLook, 398, 788);
+    placeControl (themeButtonArea[0], themeButtonArea[1], themeButtonArea[2], themeButtonArea[3],
+                  themeButton, themeButtonLook, 0, 0, 0, 0);
 }
 
+//==============================================================================
+void VRLXGUI::buttonClicked (juce::Button* button)
+{
+    if (button == &abSwitch)
+    {
+        const bool toB = abSwitch.getToggleState();
+        abCopyLook.setImageVariant (toB);
+
+        // Leave the active slot's setting in its block, then bring back the other one.
+        auto& leaving = toB ? processor.stateSlotA : processor.stateSlotB;
+        const auto& entering = toB ? processor.stateSlotB : processor.stateSlotA;
+        processor.activeStateSlot = toB ? 1 : 0;
+        processor.getStateInformation (leaving);
+        processor.setStateInformation (entering.getData(), (int) entering.getSize());
+
+        repaint (abCopyButton.getBounds());
+    }
+    else if (button == &abCopyButton)
+    {
+        // The inactive slot takes a copy of the live setting.
+        processor.getStateInformation (abSwitch.getToggleState() ? processor.stateSlotA : processor.stateSlotB);
+    }
+    else if (button == &sizeButton)
+    {
+        storeWindowSize();
+        processor.presetChangePending.store (true);
+    }
+    else if (button == &themeButton)
+    {
+        // Takes effect at the next theme application.
+        processor.setExtraProperty ((int) themeButton.getToggleState() + 1, themeSettingId, extraNodeType);
+        processor.panelNeedsRefresh.store (true);
+        repaint();
+    }
+
+    for (int i = 0; i < ratioValueButtons.size(); ++i)
+        if (button == ratioValueButtons[i])
+            ratioSlider.setValue ((double) ratioButtonIndices[i], juce::sendNotificationAsync);
+
+    for (int i = 0; i < hpfValueButtons.size(); ++i)
+        if (button == hpfValueButtons[i])
+            sidechainHpfSlider.setValue ((double) hpfButtonIndices[i], juce::sendNotificationAsync);
+}
+
+void VRLXGUI::timerCallback (int timerID)
+{
+    if (timerID == 0)
+    {
+        notifyHostOfSettings();
+        clearControlFlags (sidechainHpfSlider, sidechainHpfSlider);
+        clearControlFlags (mixSlider, mixSlider);
+        setControlFlags (sidechainHpfSlider, sidechainHpfSlider);
+        setControlFlags (mixSlider, mixSlider);
+    }
+    else if (timerID == 7)
+    {
+        refreshOversamplingTypeAlpha();
+
+        for (int i = 0; i < 2; ++i)
+            repaint (extraRepaintAreas[i].toNearestInt());
+
+        gainReductionBar.hostIsPlaying = processor.hostIsPlaying.load() ? 1 : 0;
+    }
+}
+
+void VRLXGUI::notifyHostOfSettings()
+{
+    // Settings are not parameters: one toggle of the hidden "InfoDump" button lets
+    // the host see that something changed, however many writes came before.
+    if (processor.panelNeedsRefresh.exchange (false))
+        infoDumpButton.triggerClick();
+}
+
+void VRLXGUI::refreshOversamplingTypeAlpha()
+{
+    // Hidden while oversampling is off; the switch still takes clicks.
+    const auto alpha = oversamplingTypeSlider.getAlpha();
+
+    if (oversamplingButton.getToggleState() && alpha < 0.5f)
+    {
+        oversamplingTypeSlider.setAlpha (1.0f);
+        oversamplingTypeSlider.repaint();
+    }
+    else if (! oversamplingButton.getToggleState() && alpha > 0.5f)
+    {
+        oversamplingTypeSlider.setAlpha (0.0f);
+        oversamplingTypeSlider.repaint();
+    }
+}
+
+void VRLXGUI::clearControlFlags (juce::Component& first, juce::Component& second)
+{
+    const auto modifiers = juce::ModifierKeys::currentModifiers;
+    if (! (modifiers.isAltDown() && modifiers.isCtrlDown()))
+        return;
+
+    if (! (first.isMouseOverOrDragging() || second.isMouseOverOrDragging()))
+        return;
+
+    if (! (processor.getControlFlag (first.getName()) || processor.getControlFlag (second.getName())))
+        return;
+
+    processor.setControlFlag (first.getName(), 0);
+    processor.setControlFlag (second.getName(), 0);
+
+    for (auto* control : { &first, &second })
+    {
+        control->setAlpha (0.5f);
+        control->setEnabled (false);
+        control->repaint();
+    }
+}
+
+void VRLXGUI::setControlFlags (juce::Component& first, juce::Component& second)
+{
+    const auto modifiers = juce::ModifierKeys::currentModifiers;
+    if (modifiers.isAltDown() || modifiers.isCtrlDown())
+        return;
+
+    if (processor.getControlFlag (first.getName()) && processor.getControlFlag (second.getName()))
+        return;
+
+    processor.setControlFlag (first.getName(), 1);
+    processor.setControlFlag (second.getName(), 1);
+
+    for (auto* control : { &first, &second })
+    {
+        control->setAlpha (1.0f);
+        control->setEnabled (true);
+        control->repaint();
+    }
+}
+
+//==============================================================================
 void VRLXGUI::applyTheme()
 {
-    if (processor.themeIndex != 0)
+    // Global option 0 or absent follows the theme button and shows it; 1 and 2 force
+    // theme 0 and 1; other values follow the button but hide it.
+    const auto option = (int) processor.getExtraProperty (globalThemeSettingId, extraNodeType);
+    auto code = (int) ((float) option - 1.0f);
+    if (code == -1)
+        code = 2;
+
+    const int theme = code == 0 ? 0
+                    : code == 1 ? 1
+                    : (themeButton.getToggleState() ? 1 : 0);
+    processor.themeIndex = theme;
+
+    if (theme != 0)
         backgroundImage = juce::ImageCache::getFromMemory (BinaryData::_Orvl_background_png,
-                                                           BinaryData::_Orvl_background_pngSize);
+                                                          BinaryData::_Orvl_background_pngSize);
+
+    processor.designHeight = 552.0;
+
+    const bool showThemeButton = code == 2;
+    if (themeButton.isVisible() != showThemeButton)
+        themeButton.setVisible (showThemeButton);
+
+    presetBar.comboBoxLook.setTheme (theme == 1);
+
+    sidechainLook.theme = theme;
+    sidechainLook.loadImages (sidechainLook.type);
+
+    for (auto* look : { &attackLook, &releaseLook, &ratioLook, &mixLook, &sidechainHpfLook, &inputLook, &outputLook })
+    {
+        look->theme = theme;
+        look->loadImages (look->type);
+    }
+
+    sizeButtonLook.theme = theme;
+    sizeButtonLook.loadImages (sizeButtonLook.type);
+
+    ioMeter.modeSliderLook.theme = theme;
+    ioMeter.modeSliderLook.loadImages (ioMeter.modeSliderLook.type);
+    ioMeter.modeToggleLook.theme = theme;
+    ioMeter.modeToggleLook.loadImages (ioMeter.modeToggleLook.type);
+    ioMeter.theme = theme;
+    ioMeter.loadFilmStrips();
+
+    gainReductionBar.theme = theme;
+    gainReductionBar.loadFilmStrip();
+
     repaint();
+}
+
+void VRLXGUI::storeWindowSize()
+{
+    processor.setExtraProperty (getWidth(), widthSettingId, extraNodeType);
+    processor.setExtraProperty (getHeight(), heightSettingId, extraNodeType);
+    processor.panelNeedsRefresh.store (true);
+}
+
+void VRLXGUI::refreshTimeKnobTexts()
+{
+    for (auto* knob : { &releaseSlider, &attackSlider })
+    {
+        knob->updateText();
+        knob->repaint();
+    }
+}
+
+//==============================================================================
+float VRLXGUI::averageLevel (int direction)
+{
+    // Both slots are consumed on every call, so a mono bus never leaves a stale channel 1.
+    const auto first = processor.takeAverageLevel (direction, 0);
+    const auto second = processor.takeAverageLevel (direction, 1);
+    const auto level = processor.processSpec.numChannels == 1 ? first : (first + second) * 0.5f;
+    return finiteOr (level, processor.meterFloor);
+}
+
+float VRLXGUI::meterReduction (int meter) const
+{
+    if (bypassButton.getToggleState())
+        return 0.0f;
+
+    return finiteOr ((float) processor.subProcessor.getReductionDb (meter), 0.0f);
+}
+
+float VRLXGUI::barReduction() const
+{
+    const auto& sub = processor.subProcessor;
+    const auto reduction = processor.getMainBusNumInputChannels() > 1
+                             ? (float) sub.getReductionDb (0)
+                             : (float) sub.getReductionDb (0) + (float) sub.getReductionDb (1);
+    return finiteOr (reduction, 0.0f);
 }

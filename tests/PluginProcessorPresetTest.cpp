@@ -116,16 +116,21 @@ TEST (ProcessorPresets, DamagedDefaultIsNeitherRepairedNorReplaced)
 
 TEST (ProcessorPresets, NoDocumentsRootMeansNoPresets)
 {
-    ScopedDocumentsRoot documents;
-    documents.setVariable ("relative/documents");
+    // A relative root, and roots that resolve to the file-system root.
+    for (const char* root : { "relative/documents", "/.", "/tmp/.." })
+    {
+        SCOPED_TRACE (root);
+        ScopedDocumentsRoot documents;
+        documents.setVariable (root);
 
-    PluginProcessor p;
-    EXPECT_EQ (p.presetFolder, juce::File());
-    EXPECT_TRUE (p.presetList.isEmpty());
-    EXPECT_TRUE (p.stateSlotA.isEmpty());
-    EXPECT_FALSE (juce::File ("/Varnholt").exists());
-    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("relative").exists());
-    EXPECT_EQ (p.readDefaultPresetValue (valueLabelsSettingId, extraNodeType).toString(), juce::String ("InvalidTree"));
+        PluginProcessor p;
+        EXPECT_EQ (p.presetFolder, juce::File());
+        EXPECT_TRUE (p.presetList.isEmpty());
+        EXPECT_TRUE (p.stateSlotA.isEmpty());
+        EXPECT_FALSE (juce::File ("/Varnholt").exists());
+        EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("relative").exists());
+        EXPECT_EQ (p.readDefaultPresetValue (valueLabelsSettingId, extraNodeType).toString(), juce::String ("InvalidTree"));
+    }
 }
 
 TEST (ProcessorPresets, ReadDefaultPresetValue)
@@ -174,4 +179,32 @@ TEST (ProcessorPresets, WriteSettingReachesEveryPresetWithSettings)
     EXPECT_EQ (contentOf (noSettings), stateBlock ({}));
     EXPECT_EQ (contentOf (broken), damaged);
     EXPECT_EQ (p.readDefaultPresetValue (valueLabelsSettingId, extraNodeType).toString(), juce::String ("1"));
+}
+
+TEST (ProcessorPresets, DefaultThatCannotBeWrittenKeepsTheBuiltInDefaults)
+{
+    ScopedDocumentsRoot documents;
+    const auto folder = documents.presets();
+    const auto first = writePreset (folder, "A", stateBlock ({ { valueLabelsSettingId, "1" } }, 5.0));
+    const auto second = writePreset (folder, "B", stateBlock ({}, 4.0));
+    // A folder with a file in it where "Default" would be written: the write cannot replace it.
+    ASSERT_TRUE (presetFile (folder, "Default").getChildFile ("inside").create().wasOk());
+
+    PluginProcessor p;
+    EXPECT_EQ (p.presetList, (juce::Array<juce::File> { first, second }));
+
+    // Nothing else is loaded in its place.
+    EXPECT_FLOAT_EQ (ratioOf (p), 2.0f);
+    EXPECT_FLOAT_EQ (p.ratioValue.load(), 2.0f);
+    EXPECT_EQ (p.getExtraProperty (presetNameSettingId, extraNodeType).toString(), juce::String ("Invalid Tree!!"));
+    EXPECT_EQ (p.readDefaultPresetValue (valueLabelsSettingId, extraNodeType).toString(), juce::String ("InvalidTree"));
+
+    // Both slots hold the built-in defaults.
+    juce::MemoryBlock current;
+    p.getStateInformation (current);
+    EXPECT_EQ (p.stateSlotA, current);
+    EXPECT_EQ (p.stateSlotB, current);
+    EXPECT_EQ (p.activeStateSlot, 0);
+    ASSERT_NE (parse (p.stateSlotA), nullptr);
+    EXPECT_EQ (parse (p.stateSlotA)->getChildByAttribute ("id", ratioId)->getDoubleAttribute ("value"), 2.0);
 }

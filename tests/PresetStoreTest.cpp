@@ -30,12 +30,28 @@ TEST (DocumentsFolder, OverrideAndUnresolvableRoots)
     ScopedDocumentsRoot documents;
     EXPECT_EQ (getDocumentsFolder(), documents.folder());
 
-    for (const char* unresolvable : { "relative/documents", "/" })
+    // Resolved first: dots and links that lead to the file-system root count as the root.
+    const auto linkToRoot = documents.folder().getChildFile ("to-root");
+    ASSERT_TRUE (juce::File ("/").createSymbolicLink (linkToRoot, true));
+    const auto throughLink = linkToRoot.getFullPathName();
+    const auto throughLinkUp = documents.folder().getChildFile ("to-root/tmp/..").getFullPathName();
+
+    const juce::StringArray unresolvableRoots { "relative/documents", "/", "/.", "/tmp/..", "//", "/tmp/../.",
+                                                throughLink, throughLinkUp };
+    for (const auto& unresolvable : unresolvableRoots)
     {
-        documents.setVariable (unresolvable);
-        EXPECT_EQ (getDocumentsFolder(), juce::File()) << unresolvable;
-        EXPECT_EQ (getPresetFolder(), juce::File()) << unresolvable;
+        documents.setVariable (unresolvable.toRawUTF8());
+        EXPECT_EQ (getDocumentsFolder().getFullPathName(), juce::String()) << unresolvable;
+        EXPECT_EQ (getPresetFolder().getFullPathName(), juce::String()) << unresolvable;
     }
+
+    // A root that resolves elsewhere is taken as resolved, whether or not it exists yet.
+    const auto inside = documents.folder().getChildFile ("inside");
+    documents.setVariable ((documents.folder().getFullPathName() + "/./missing/../inside").toRawUTF8());
+    EXPECT_EQ (getDocumentsFolder().getFullPathName(), inside.getFullPathName());
+    EXPECT_FALSE (inside.exists());
+    documents.setVariable ((documents.folder().getFullPathName() + "/to-root/tmp").toRawUTF8());
+    EXPECT_EQ (getDocumentsFolder().getFullPathName(), juce::String ("/tmp"));
 
     // An empty override counts as none: the platform's folder applies.
     documents.setVariable ("");
@@ -259,4 +275,57 @@ TEST (PresetStore, FailedWriteLeavesTheTargetAndNoLeftover)
     const auto written = presetFile (folder, "written");
     EXPECT_TRUE (writePresetXml (written, xml));
     EXPECT_EQ (contentOf (written), stateBlock ({}));
+}
+
+TEST (PresetStore, LeftoverTemporariesGoOnceOlderThanAMinute)
+{
+    ScopedDocumentsRoot documents;
+    const auto folder = documents.presets();
+    const auto preset = writePreset (folder, "a", stateBlock ({}));
+    const auto now = juce::Time::getCurrentTime();
+
+    struct Case { const char* what; juce::File file; bool removed; };
+    std::vector<Case> cases;
+
+    // Leaves a partly written temporary of the named preset, last written that long ago.
+    const auto leave = [&] (const char* what, const juce::File& file, int ageSeconds, bool removed)
+    {
+        ASSERT_TRUE (file.replaceWithText ("partly written")) << what;
+        ASSERT_TRUE (file.setLastModificationTime (now - juce::RelativeTime::seconds (ageSeconds))) << what;
+        cases.push_back ({ what, file, removed });
+    };
+    const auto temporaryOf = [&folder] (const juce::String& name)
+    {
+        return presetTemporaryFor (presetFile (folder, name)).getNonexistentSibling (false);
+    };
+
+    leave ("left two minutes ago",        temporaryOf ("a"), 120, true);
+    leave ("a numbered one, an hour old", temporaryOf ("a"), 3600, true);
+    leave ("half a minute old",           temporaryOf ("b"), 30, false);
+    leave ("being written now",           temporaryOf ("c"), 0, false);
+    leave ("dated in the future",         temporaryOf ("d"), -600, false);
+    leave ("not a preset's",              folder.getChildFile (".notes.writing"), 3600, false);
+    ASSERT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 7);
+
+    EXPECT_EQ (findPresetFiles (folder, {}), juce::Array<juce::File> { preset });
+    for (const auto& c : cases)
+        EXPECT_EQ (c.file.exists(), ! c.removed) << c.what;
+    EXPECT_EQ (contentOf (preset), stateBlock ({}));
+}
+
+TEST (PresetStore, StateBlocksAreWrittenAsTheyAreOrNotAtAll)
+{
+    ScopedDocumentsRoot documents;
+    const auto folder = documents.presets();
+    folder.createDirectory();
+
+    const auto block = stateBlock ({ { presetNameSettingId, "Kept" } });
+    const auto target = presetFile (folder, "Kept");
+    ASSERT_TRUE (writePresetData (target, block));
+    EXPECT_EQ (contentOf (target), block);
+
+    // An empty block never replaces a preset, and nothing is left behind.
+    EXPECT_FALSE (writePresetData (target, {}));
+    EXPECT_EQ (contentOf (target), block);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }

@@ -258,14 +258,26 @@ TEST (ProcessorFrame, PhaseFlipInvertsTheMixedOutputDryShareIncluded)
 
 TEST (ProcessorFrame, MetersTakeAveragesByConsumingThem)
 {
+    {
+        // With a history of one block, a silent block leaves the average where it starts.
+        ProcessorHarness single (44100.0, 4096);
+        auto silent = single.makeBuffer (4096);
+        single.process (silent);
+        EXPECT_EQ (single->takeAverageLevel (0, 0), -60.0f);
+        EXPECT_EQ (single->takeAverageLevel (1, 1), -60.0f);
+    }
+
     ProcessorHarness h;
     auto block = h.makeBuffer (512);
     h.fillMain (block, 1000.0, 0.5);
+    const double blockDb = 20.0 * std::log10 (rmsOf (block, 0));
     h.process (block);
 
+    // Two blocks of history, one still 0 dB from the preparation: their mean is above
+    // the start, so the average rises to it.
     const float first = h->takeAverageLevel (0, 0);
     EXPECT_EQ (h->takeAverageLevel (0, 0), first); // no block in between: the same value
-    EXPECT_LE (first, 0.0f);
+    EXPECT_NEAR (first, 0.5 * blockDb, 1.0e-4);
 
     for (int b = 0; b < 8; ++b)
     {

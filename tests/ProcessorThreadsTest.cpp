@@ -95,3 +95,82 @@ TEST (ProcessorThreads, StreamingWhileTheMessageThreadChangesEverything)
     EXPECT_TRUE (finite.load());
     EXPECT_GT (blocksDone.load(), 40);
 }
+
+// Automation on the audio thread (as VST3 hosts deliver it) while the message thread
+// switches the per-control flags and starts and stops the preset bar's timer 0, so
+// ThreadSanitizer sees both sides of every value they share.
+TEST (ProcessorThreads, ControlFlagsAndTheChangeTimerWhileAutomationRuns)
+{
+    ProcessorHarness h (44100.0, 128);
+    auto& p = *h;
+    auto* mix = p.getValueTreeState().getParameter (mixId);
+    auto* ratio = p.getValueTreeState().getParameter (ratioId);
+
+    std::atomic<bool> stop { false };
+    std::atomic<bool> finite { true };
+    std::atomic<int> blocksDone { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (h.hostChannels(), 128);
+        juce::MidiBuffer midi;
+        juce::Random random (9);
+
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int s = 0; s < buffer.getNumSamples(); ++s)
+                    buffer.setSample (ch, s, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+
+            // As the VST3 wrapper does: the block's parameter changes first, then the
+            // block under the callback lock.
+            mix->setValueNotifyingHost ((float) (i % 10) / 10.0f);
+            ratio->setValueNotifyingHost ((float) (i % 7) / 6.0f);
+            {
+                const juce::ScopedLock sl (p.getCallbackLock());
+                p.processBlock (buffer, midi);
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int s = 0; s < buffer.getNumSamples(); ++s)
+                    if (! std::isfinite (buffer.getSample (ch, s)))
+                        finite.store (false);
+            blocksDone.fetch_add (1);
+        }
+    });
+
+    const juce::String controls[] = { sidechainHpfId, inId, outId, mixId };
+    for (int round = 0; round < 200; ++round)
+    {
+        for (const auto& id : controls)
+            p.setControlFlag (id, (round + id.length()) % 2);
+
+        if (round % 2 == 0)
+            p.startTimer (0, 1000);
+        else
+            p.stopTimer (0);
+        p.timerCallback (0);
+
+        const int target = blocksDone.load() + 1;
+        for (int spin = 0; spin < 2000 && blocksDone.load() < target; ++spin)
+            std::this_thread::sleep_for (std::chrono::microseconds (50));
+    }
+
+    stop.store (true);
+    audio.join();
+    EXPECT_TRUE (finite.load());
+    for (const auto& id : controls)
+        EXPECT_EQ (p.getControlFlag (id), (199 + id.length()) % 2 != 0) << id;
+
+    // Settled: with timer 0 stopped a change is not marked; running, it is.
+    p.stopTimer (0);
+    h.set (ratioId, 0.0f);
+    p.presetChangePending.store (false);
+    std::thread ([&] { h.set (ratioId, 4.0f); }).join();
+    EXPECT_FALSE (p.presetChangePending.load());
+    p.startTimer (0, 1000);
+    std::thread ([&] { h.set (ratioId, 5.0f); }).join();
+    EXPECT_TRUE (p.presetChangePending.load());
+    EXPECT_FLOAT_EQ (p.ratioValue.load(), 5.0f);
+    p.stopTimer (0);
+}

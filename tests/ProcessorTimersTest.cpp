@@ -3,6 +3,8 @@
 #include "ProcessorHarness.h"
 #include "core/Identifiers.h"
 
+#include <algorithm>
+
 TEST (ProcessorTimers, GainReductionMeterValueTable)
 {
     struct Case { float db, value; };
@@ -95,4 +97,38 @@ TEST (ProcessorTimers, TextureBandRedrawsRunOnTheProcessorsTimers)
         EXPECT_TRUE (moved) << c.timerId;
         EXPECT_EQ (c.untouched.getStaticGain(), other) << c.timerId;
     }
+}
+
+TEST (ProcessorTimers, UndoHistoryStaysBoundedUnderEndlessAutomation)
+{
+    ProcessorHarness h;
+    auto& undo = h->getUndoManager();
+    auto* ratio = h->getValueTreeState().getParameter (ratioId);
+    auto* in = h->getValueTreeState().getParameter (inId);
+
+    // Automation moves two parameters on every step; the parameter state writes them
+    // into its tree (through the undo manager) whenever it is flushed. The processor's
+    // timers tick now and then meanwhile.
+    const auto automate = [&] (int steps)
+    {
+        for (int i = 0; i < steps; ++i)
+        {
+            ratio->setValueNotifyingHost ((float) (i % 7) / 6.0f);
+            in->setValueNotifyingHost ((float) (i % 100) / 100.0f);
+            h->getValueTreeState().copyState();
+            if (i % 50 == 49)
+                h->timerCallback (8);
+        }
+    };
+
+    automate (50);
+    const int oneTick = undo.getNumberOfUnitsTakenUpByStoredCommands();
+    ASSERT_GT (oneTick, 0);
+
+    automate (25000);
+
+    // The undo manager trims old transactions beyond 30,000 units but keeps at least
+    // 30 of them; the changes since the last tick come on top until the next one.
+    EXPECT_LE (undo.getNumberOfUnitsTakenUpByStoredCommands(), std::max (30000, 30 * oneTick) + oneTick);
+    EXPECT_LE (undo.getNumActionsInCurrentTransaction(), 2 * 50);
 }

@@ -4,6 +4,7 @@ namespace
 {
 // Constant-initialised, so reading it inside operator new never runs a constructor.
 thread_local bool measuring = false;
+thread_local void (*atNextAllocation)() = nullptr;
 } // namespace
 
 std::atomic<long> AllocationCounter::allocationCount { 0 };
@@ -28,10 +29,21 @@ void AllocationCounter::stop() noexcept
     open = false;
 }
 
+void AllocationCounter::callAtNextAllocation (void (*function)()) noexcept
+{
+    atNextAllocation = function;
+}
+
 void AllocationCounter::noteAllocation() noexcept
 {
     if (measuring)
         allocationCount.fetch_add (1);
+
+    if (auto* function = atNextAllocation)
+    {
+        atNextAllocation = nullptr;
+        function();
+    }
 }
 
 void AllocationCounter::noteFree() noexcept

@@ -27,6 +27,11 @@ public:
     long allocations() const noexcept { return allocationCount.load(); }
     long frees() const noexcept { return freeCount.load(); }
 
+    // Calls the function at the next allocation made on this thread, inside the
+    // allocator: for tests that act while some code is allocating (and holds whatever
+    // it holds then). The function must not allocate.
+    static void callAtNextAllocation (void (*function)()) noexcept;
+
     // Called by the replacement operators.
     static void noteAllocation() noexcept;
     static void noteFree() noexcept;

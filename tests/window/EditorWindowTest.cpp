@@ -1,4 +1,5 @@
 #include "GuiTestSupport.h"
+#include "PanelScreenshot.h"
 
 #include "core/PluginProcessor.h"
 #include "gui/PluginEditor.h"
@@ -46,9 +47,11 @@ TEST (EditorWindow, OpensOnTheDesktopAndWritesItsScreenshot)
     EXPECT_EQ (editor.getBounds().getWidth(), 570);
     EXPECT_EQ (editor.getBounds().getHeight(), 1104);
 
+    panel_screenshot::setUp (window.processor, editor.panel);
     const auto image = gui_test::snapshot (editor);
     ASSERT_EQ (image.getWidth(), 570);
     // The background is opaque artwork, not the empty window colour.
     EXPECT_EQ (image.getPixelAt (285, 1000).getAlpha(), 255);
     EXPECT_TRUE (gui_test::writePng (image, "editor-screenshot.png"));
+    panel_screenshot::expectFramesFound (image, editor.panel);
 }

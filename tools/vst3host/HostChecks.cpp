@@ -38,6 +38,20 @@ void fillSine (juce::AudioBuffer<float>& buffer, double frequency, double sample
 }
 constexpr const char* documentsVariable = "ORVELLE_DOCUMENTS_DIR";
 
+// The plug-in's own state block around an XML text: "VC2!", the count (the text's
+// own plus any excess), the text and a zero byte.
+juce::MemoryBlock pluginBlock (const juce::String& xml, juce::uint32 countExcess = 0)
+{
+    const auto length = (juce::uint32) xml.getNumBytesAsUTF8();
+    const auto count = juce::ByteOrder::swapIfBigEndian (length + countExcess);
+    juce::MemoryBlock block;
+    block.append ("VC2!", 4);
+    block.append (&count, 4);
+    block.append (xml.toRawUTF8(), length);
+    block.append ("\0", 1);
+    return block;
+}
+
 juce::File defaultPresetUnder (const juce::File& root)
 {
     return root.getChildFile ("Varnholt/Orvelle/Presets/Default.OrvellePreset");
@@ -387,6 +401,79 @@ void HostChecks::checkState()
     juce::MemoryBlock again;
     second->getStateInformation (again);
     expect (again == block, "the second instance's state block equals the first one's");
+
+    checkDamagedStates (*second);
+}
+
+void HostChecks::checkDamagedStates (juce::AudioPluginInstance& instance)
+{
+    // The host keeps the plug-in's own block in the "IComponent" entry of its state;
+    // hand the plug-in damaged blocks in its place.
+    juce::MemoryBlock before;
+    instance.getStateInformation (before);
+    const auto hostState = juce::AudioProcessor::getXmlFromBinary (before.getData(), (int) before.getSize());
+    if (hostState == nullptr || hostState->getChildByName ("IComponent") == nullptr)
+    {
+        expect (false, "the host's state holds the plug-in's block");
+        return;
+    }
+
+    const auto withPluginBlock = [&hostState] (const juce::MemoryBlock& pluginBlock)
+    {
+        juce::XmlElement state (*hostState);
+        auto* component = state.getChildByName ("IComponent");
+        component->deleteAllTextElements();
+        component->addTextElement (pluginBlock.toBase64Encoding());
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (state, block);
+        return block;
+    };
+
+    const auto showsRatio = [&instance]
+    {
+        auto* ratio = parameterNamed (instance, "Ratio");
+        return ratio != nullptr ? ratio->getCurrentValueAsText() : juce::String();
+    };
+
+    const juce::String declaration ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> ");
+    const auto nested = [&declaration] (int levels)
+    {
+        juce::MemoryOutputStream text;
+        text << declaration << "<VRLX>";
+        for (int i = 1; i < levels; ++i) text << "<a>";
+        for (int i = 1; i < levels; ++i) text << "</a>";
+        text << "</VRLX>";
+        return text.toString();
+    };
+    const auto ratioZero = declaration + "<VRLX><PARAM id=\"vh_orvela_ratio_sldr\" value=\"0.0\"/></VRLX>";
+    const auto padded = declaration + "<VRLX><PARAM id=\"vh_orvela_ratio_sldr\" value=\"0.0\"/><EXTRA id=\"pad\" value=\""
+                      + juce::String::repeatedString ("x", 1024 * 1024) + "\"/></VRLX>";
+
+    struct Case { const char* what; juce::MemoryBlock block; };
+    const Case cases[] = {
+        { "nested 200,000 levels deep",   pluginBlock (nested (200000)) },
+        { "nested 20,000 levels deep",    pluginBlock (nested (20000)) },
+        { "larger than 1 MiB",            pluginBlock (padded) },
+        { "with a count beyond its data", pluginBlock (ratioZero, 100) },
+        { "with its root left unclosed",  pluginBlock (declaration + "<VRLX") },
+    };
+
+    const auto ratioBefore = showsRatio();
+    for (const auto& c : cases)
+    {
+        const auto state = withPluginBlock (c.block);
+        instance.setStateInformation (state.getData(), (int) state.getSize());
+
+        juce::MemoryBlock after;
+        instance.getStateInformation (after);
+        expect (after == before && showsRatio() == ratioBefore,
+                juce::String ("a plug-in state block ") + c.what + " changes nothing", "Ratio " + showsRatio());
+    }
+
+    // The same path with a sound block does reach the plug-in.
+    const auto sound = withPluginBlock (pluginBlock (ratioZero));
+    instance.setStateInformation (sound.getData(), (int) sound.getSize());
+    expect (showsRatio() == "1.5:1", "a sound plug-in state block through the same path is taken", "Ratio " + showsRatio());
 }
 
 void HostChecks::checkPresets()

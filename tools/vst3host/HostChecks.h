@@ -31,6 +31,7 @@ private:
     void checkParameters();
     void checkAudio();
     void checkState();
+    void checkDamagedStates (juce::AudioPluginInstance& instance);
     void checkPresets();
     void checkCompression();
     void checkOversampling();

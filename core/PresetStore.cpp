@@ -78,6 +78,18 @@ void rewriteEach (const juce::Array<juce::File>& list, Change&& change)
     }
 }
 
+// The framework's single-line writer passes its null line break to strlen for an
+// element that follows text and has children, so a tree with text in it (which the
+// store never writes) is left as it is on disk.
+bool holdsText (const juce::XmlElement& xml)
+{
+    for (const auto* child : xml.getChildIterator())
+        if (child->isTextElement() || holdsText (*child))
+            return true;
+
+    return false;
+}
+
 bool isSettingNode (const juce::XmlElement& element, const juce::String& id)
 {
     return element.getTagName().equalsIgnoreCase (extraNodeType)
@@ -248,6 +260,9 @@ std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
 
 bool writePresetXml (const juce::File& file, const juce::XmlElement& xml)
 {
+    if (holdsText (xml))
+        return false;
+
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (xml, block);
     return writeBlock (file, block);

@@ -51,7 +51,8 @@ bool isDefaultPresetFile (const juce::File& file);
 std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file);
 
 // Writes the tree as a state block through a temporary file that replaces the
-// target only once it is completely written. False when anything failed.
+// target only once it is completely written. False when anything failed, and for a
+// tree holding text (which no writer of the system makes), which is never written.
 bool writePresetXml (const juce::File& file, const juce::XmlElement& xml);
 
 // Writes a state block as it is, in the same way. False when anything failed or

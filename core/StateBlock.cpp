@@ -245,8 +245,9 @@ bool skipContent (Text& p) noexcept
         }
         else if (startsWith (p, "<?"))
         {
-            p += 2;
-            if (! skipPast (p, "?>"))
+            // The parser goes round forever when text follows an instruction (after
+            // any space and comments) inside an element.
+            if (! skipSpaceAndComments (p) || *p != '<')
                 return false;
         }
         else
@@ -315,6 +316,11 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, size_t size
 
     const auto count = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
     if (count == 0 || count > sizeInBytes - headerSize)
+        return {};
+
+    // The parser, and the scan, step over a character by its lead byte alone, which
+    // takes them past the end of text that is not valid UTF-8.
+    if (! juce::CharPointer_UTF8::isValidString (bytes + headerSize, (int) count))
         return {};
 
     // The same text the parser will be given.

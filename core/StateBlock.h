@@ -14,8 +14,10 @@
 //   larger than the bytes that follow it;
 // - its markup is incomplete (the root or any element left open, a tag cut short)
 //   or nests deeper than maximumStateNesting elements;
+// - its text is not valid UTF-8;
 // - it uses what the writer never writes and the scan cannot follow: a document
-//   type, or a reference other than the five named ones and character numbers;
+//   type, a reference other than the five named ones and character numbers, or
+//   text after a processing instruction inside the root;
 // - the parser reports an error.
 // The framework's XML parser recurses once per element level, so a deeply nested
 // block would overflow the stack; the depth is therefore measured by a flat scan.

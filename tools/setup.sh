@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian packages) and builds the plug-in, the
 # test suites and the benchmarks; then the unit tests again under ThreadSanitizer
-# and under AddressSanitizer.
+# and under AddressSanitizer, and the fuzz targets with clang under AddressSanitizer
+# and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +14,8 @@ DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recomme
     cmake g++ make pkg-config \
     juce-modules-source \
     libgtest-dev libbenchmark-dev \
-    xvfb xauth libx11-dev
+    xvfb xauth libx11-dev \
+    clang-14 libclang-rt-14-dev python3
 
 jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
@@ -26,3 +28,8 @@ cmake --build build-tsan -j"$jobs" --target OrvelleTests
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLE_ASAN=ON \
       -DORVELLE_BUILD_TOOLS=OFF -DORVELLE_BUILD_BENCHMARKS=OFF
 cmake --build build-asan -j"$jobs" --target OrvelleTests
+
+cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLE_FUZZ=ON \
+      -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+      -DORVELLE_BUILD_TESTS=OFF -DORVELLE_BUILD_TOOLS=OFF -DORVELLE_BUILD_BENCHMARKS=OFF
+cmake --build build-fuzz -j"$jobs" --target OrvelleFuzz

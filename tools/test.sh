@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the unit tests under ThreadSanitizer and under AddressSanitizer,
 # then the unit, real-time, host and window tests of the Release build (the window
-# tests and the host's editor check run under xvfb-run).
+# tests and the host's editor check run under xvfb-run), then the fuzz targets for
+# a bounded number of runs each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,3 +12,4 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 ASAN_OPTIONS="halt_on_error=1 detect_leaks=1" \
     ctest --test-dir build-asan --output-on-failure -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+bash tests/fuzz/run_fuzz.sh build-fuzz

@@ -139,11 +139,17 @@ double DynamicsProcessor::levelOf (int channel, double detectorSample)
 DynamicsProcessor::GainSettings DynamicsProcessor::loadGainSettings() const noexcept
 {
     constexpr auto relaxed = std::memory_order_relaxed;
-    return { kneeForm.load (relaxed), curveFamily.load (relaxed),
-             thresholdDb.load (relaxed), kneeWidthDb.load (relaxed), ratio.load (relaxed),
-             (float) inverseRatio.load (relaxed),
-             thresholdLinear.load (relaxed), inverseThresholdLinear.load (relaxed), quietLevel.load (relaxed),
-             maxReductionDb.load (relaxed), clampGain.load (relaxed), clampGainDb.load (relaxed) };
+    GainSettings settings { kneeForm.load (relaxed), curveFamily.load (relaxed),
+                            thresholdDb.load (relaxed), kneeWidthDb.load (relaxed), ratio.load (relaxed),
+                            (float) inverseRatio.load (relaxed),
+                            thresholdLinear.load (relaxed), inverseThresholdLinear.load (relaxed), quietLevel.load (relaxed),
+                            maxReductionDb.load (relaxed), clampGain.load (relaxed), clampGainDb.load (relaxed),
+                            0.0f, 0.0f, 0.0f, 0.0f };
+    settings.thresholdFloat = (float) settings.threshold;
+    settings.widthFloat = (float) settings.width;
+    settings.halfWidthFloat = settings.widthFloat / 2.0f;
+    settings.slopeFloat = 1.0f / (float) settings.ratio - 1.0f;
+    return settings;
 }
 
 inline double DynamicsProcessor::curveDb (double levelDb, double level, const GainSettings& settings) const noexcept
@@ -159,10 +165,10 @@ inline double DynamicsProcessor::curveDb (double levelDb, double level, const Ga
 
     if (form == 1)
     {
-        const float d = (float) levelDb - (float) threshold;
-        const float w = (float) width;
-        const float halfWidth = w / 2.0f;
-        const float slope = 1.0f / (float) r - 1.0f;
+        const float d = (float) levelDb - settings.thresholdFloat;
+        const float w = settings.widthFloat;
+        const float halfWidth = settings.halfWidthFloat;
+        const float slope = settings.slopeFloat;
         float change = 0.0f;
 
         if (family == 0)
@@ -316,33 +322,37 @@ std::pair<double, double> DynamicsProcessor::process (const juce::dsp::AudioBloc
     }
 
     Gain last {};
+
+    const auto step = [&] (int ch, int i)
+    {
+        // AdaptiveEnvelopeFollower::processSample on the locals.
+        const double in = keyData[ch][i];
+        const double x = std::isfinite (in) ? in : 0.0;
+        const double v = meanSquare[ch] ? x * x : std::abs (x);
+        const double y = v + (level[ch] - v) * (v > level[ch] ? attackK[ch] : releaseK[ch]);
+        level[ch] = std::isfinite (y) ? y : 0.0;
+        double followed = meanSquare[ch] ? std::sqrt (y) : y;
+
+        if (! std::isfinite (followed))
+        {
+            // A level that overflowed restarts its follower (levels, smoothers, estimator).
+            followers[(size_t) ch].reset();
+            level[ch] = 0.0;
+            followed = 0.0;
+        }
+
+        last = gainOf (followed, settings);
+        blockMaximum = juce::jmax (blockMaximum, std::abs (last.gainDb));
+        mainData[ch][i] *= (double) last.gain;
+        sums[ch] += last.gainDb;
+    };
+
     for (int i = 0; i < numSamples; ++i)
     {
         gainReductionMeter.getNextValue();
 
         for (int ch = 0; ch < channels; ++ch)
-        {
-            // AdaptiveEnvelopeFollower::processSample on the locals.
-            const double in = keyData[ch][i];
-            const double x = std::isfinite (in) ? in : 0.0;
-            const double v = meanSquare[ch] ? x * x : std::abs (x);
-            const double y = v + (level[ch] - v) * (v > level[ch] ? attackK[ch] : releaseK[ch]);
-            level[ch] = std::isfinite (y) ? y : 0.0;
-            double followed = meanSquare[ch] ? std::sqrt (y) : y;
-
-            if (! std::isfinite (followed))
-            {
-                // A level that overflowed restarts its follower (levels, smoothers, estimator).
-                followers[(size_t) ch].reset();
-                level[ch] = 0.0;
-                followed = 0.0;
-            }
-
-            last = gainOf (followed, settings);
-            blockMaximum = juce::jmax (blockMaximum, std::abs (last.gainDb));
-            mainData[ch][i] *= (double) last.gain;
-            sums[ch] += last.gainDb;
-        }
+            step (ch, i);
     }
 
     for (int ch = 0; ch < channels; ++ch)

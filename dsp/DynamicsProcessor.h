@@ -81,6 +81,8 @@ private:
         double thresholdLinear, inverseThresholdLinear, quietLevel, maxReductionDb;
         float clampGain;
         double clampGainDb;
+        // The dB-domain knee's single-precision terms, derived once per block.
+        float thresholdFloat, widthFloat, halfWidthFloat, slopeFloat;
     };
 
     GainSettings loadGainSettings() const noexcept;

@@ -61,30 +61,30 @@ SubProcessor::Dormant::Dormant (const DspContext& context)
     DynamicsPair::createDualDspState (dynamicsPair);
 }
 
-void SubProcessor::Dormant::prepare (const juce::dsp::ProcessSpec& spec)
+void SubProcessor::Dormant::prepare (const juce::dsp::ProcessSpec& baseSpec)
 {
-    shaperPairB.prepare (spec, 0.0f);
+    shaperPairB.prepare (baseSpec, 0.0f);
     for (auto& shaper : shaperPairB.shaper)
         shaper->setAmount (0.023f);
 
-    foldShaper->prepare (spec);
+    foldShaper->prepare (baseSpec);
     if (foldShaper->getShaperMode() != 1)
         foldShaper->setShaperMode (1);
     foldShaper->setAmount (9.0f * 0.075f / 36.0f + 0.025f);
     foldShaper->setCutoff (11.0f);
 
-    shaperPairA.prepare (spec, 0.0f);
+    shaperPairA.prepare (baseSpec, 0.0f);
     for (auto& shaper : shaperPairA.shaper)
         shaper->setAmount (0.023f);
 
-    shaperQuad.prepare (spec);
+    shaperQuad.prepare (baseSpec);
     shaperQuad.shaper[0]->setAmount (0.023f);
     shaperQuad.shaper[2]->setAmount (0.023f);
     shaperQuad.shaper[1]->setAmount (0.02718f);
     shaperQuad.shaper[3]->setAmount (0.02718f);
     shaperQuad.outputGain = std::pow (10.0f, -0.002375f);
 
-    dynamicsPair->prepare (spec);
+    dynamicsPair->prepare (baseSpec);
 
     gainRampA->setGain (1.0);
     gainRampB->setGain (1.0);

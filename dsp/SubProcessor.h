@@ -144,7 +144,7 @@ public:
     struct Dormant
     {
         explicit Dormant (const DspContext& context);
-        void prepare (const juce::dsp::ProcessSpec& spec);
+        void prepare (const juce::dsp::ProcessSpec& baseSpec);
 
         ShaperPair shaperPairA, shaperPairB;
         ShaperQuad shaperQuad;

@@ -122,6 +122,9 @@ void ComboBoxLAF::drawComboBox (juce::Graphics& g, int width, int height, bool,
 
 juce::PopupMenu::Options ComboBoxLAF::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
 {
+    // Read before the colour change: a changed colour makes the box replace its label,
+    // which frees the one passed in.
+    const int itemHeight = label.getHeight();
     box.setColour (juce::ComboBox::backgroundColourId, boxColour);
 
     // More than nine columns would make the popup wider than any screen.
@@ -133,6 +136,6 @@ juce::PopupMenu::Options ComboBoxLAF::getOptionsForComboBoxPopupMenu (juce::Comb
         .withMinimumWidth (box.getWidth())
         .withMinimumNumColumns (columns)
         .withMaximumNumColumns (9)
-        .withStandardItemHeight (label.getHeight())
+        .withStandardItemHeight (itemHeight)
         .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::downwards);
 }

@@ -1,11 +1,18 @@
 #include "gui/PluginEditor.h"
 
+#include "core/DocumentsFolder.h"
 #include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
+#include "core/PresetStore.h"
+#include "gui/DocumentOpener.h"
+#include "gui/UserDialogs.h"
 
 #include "BinaryData.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <tuple>
 
 std::function<juce::Rectangle<int>()> PluginEditor::displayArea = &PluginEditor::desktopDisplayArea;
 
@@ -25,6 +32,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface (typeface);
     getLookAndFeel().setDefaultSansSerifTypeface (typeface);
 
+    buildUserGuidePaths();
     setupSizeLimits();
     setupMenuButton();
 
@@ -48,6 +56,10 @@ PluginEditor::~PluginEditor()
 {
     optionsMenu.clear();
     juce::PopupMenu::dismissAllActiveMenus();
+
+    for (auto& dialog : warningDialogs)
+        delete dialog.getComponent();
+
     removeMouseListener (this);
     menuButton.removeListener (this);
     menuButton.setLookAndFeel (nullptr);
@@ -162,13 +174,7 @@ void PluginEditor::paint (juce::Graphics& g)
 //==============================================================================
 void PluginEditor::applySettings()
 {
-    auto option = processor.readDefaultPresetValue (valueLabelsSettingId, extraNodeType);
-
-    // Without an entry in the Default preset the state's own setting decides.
-    if (option.toString() == "InvalidTree")
-        option = processor.getExtraProperty (valueLabelsSettingId, extraNodeType);
-
-    const auto value = (int) option;
+    const auto value = readLabelsOption();
     const bool wanted = (int) ((float) value - 1.0f) != 0 || juce::ModifierKeys::currentModifiers.isShiftDown();
 
     const std::array<LAFs::SliderLAF*, 5> looks { &panel.mixLook, &panel.attackLook, &panel.releaseLook,
@@ -194,9 +200,16 @@ void PluginEditor::mouseDown (const juce::MouseEvent&)
         aboutWindow.openRequested = 0;
 }
 
-void PluginEditor::buttonClicked (juce::Button*)
+int PluginEditor::readLabelsOption()
 {
-    // The options menu opens from here.
+    auto option = processor.readDefaultPresetValue (valueLabelsSettingId, extraNodeType);
+
+    // Without an entry in the Default preset (or without presets) the state's own
+    // setting decides, so the option still switches.
+    if (option.toString() == "InvalidTree")
+        option = processor.getExtraProperty (valueLabelsSettingId, extraNodeType);
+
+    return (int) option;
 }
 
 void PluginEditor::setAboutVisible (bool open)
@@ -227,10 +240,262 @@ void PluginEditor::timerCallback (int timerID)
     {
         applySettings();
     }
-    else if (timerID == aboutTimer && aboutWindow.openRequested != aboutWindow.openShown)
+    else if (timerID == aboutTimer)
     {
-        setAboutVisible (aboutWindow.openRequested != 0);
-        aboutWindow.openShown = aboutWindow.openRequested;
-        repaint();
+        if (aboutWindow.openRequested != aboutWindow.openShown)
+        {
+            setAboutVisible (aboutWindow.openRequested != 0);
+            aboutWindow.openShown = aboutWindow.openRequested;
+            repaint();
+        }
+
+        applyDeferredRefresh();
     }
+}
+
+void PluginEditor::applyDeferredRefresh()
+{
+    auto& bar = panel.presetBar;
+    if (bar.editorRefreshPending == 0)
+        return;
+
+    panel.refreshTimeKnobTexts();
+    bar.editorRefreshPending = 0;
+
+    processor.setExtraProperty (getWidth(), widthSettingId, extraNodeType);
+    processor.setExtraProperty (getHeight(), heightSettingId, extraNodeType);
+    bar.clearUnsavedMark();
+
+    // The loaded preset's theme button: 1 is off, 2 (or no setting) on.
+    auto button = (int) processor.getExtraProperty (themeSettingId, extraNodeType) - 1;
+    if (button == -1)
+        button = 1;
+
+    panel.themeButton.setToggleState (button != 0, juce::dontSendNotification);
+    panel.applyTheme();
+}
+
+//==============================================================================
+void PluginEditor::buttonClicked (juce::Button* button)
+{
+    if (button != &menuButton)
+        return;
+
+    rebuildOptionsMenu();
+
+    // The menu may answer after the editor is gone (a dismissed menu reports 0 later).
+    optionsMenu.showMenuAsync (juce::PopupMenu::Options(),
+                               [editor = juce::Component::SafePointer<PluginEditor> (this)] (int id)
+                               {
+                                   if (editor != nullptr)
+                                       editor->handleMenuResult (id);
+                               });
+}
+
+void PluginEditor::rebuildOptionsMenu()
+{
+    optionsMenu.clear();
+    optionsMenu.addItem (aboutItem, "About");
+
+    juce::PopupMenu printMode, darkMode, guides;
+    printMode.addItem (4, "English");
+    printMode.addItem (6, "German");
+    printMode.addItem (8, "Japanese");
+    darkMode.addItem (11, "English");
+    darkMode.addItem (13, "German");
+    darkMode.addItem (15, "Japanese");
+    guides.addSubMenu ("Print Mode", printMode, true);
+    guides.addSubMenu ("Dark Mode", darkMode, true);
+    optionsMenu.addSubMenu ("User Guide", guides, true);
+
+    const bool labelsShown = (int) ((float) readLabelsOption() - 1.0f) != 0;
+    optionsMenu.addItem (labelsItem, labelsShown ? "Show Labels: ON" : "Show Labels: OFF", true, true);
+
+    optionsMenu.addItem (defaultSizeItem, "Set Default Size");
+}
+
+void PluginEditor::handleMenuResult (int id)
+{
+    if (id == aboutItem)
+    {
+        processor.refreshInfoStrings();
+        showAboutWindow();
+    }
+    else if (id >= firstGuideItem && id <= lastGuideItem)
+    {
+        openUserGuide (userGuideFile (id));
+    }
+    else if (id == defaultSizeItem)
+    {
+        editDefaultPreset ((float) getWidth(), (float) getHeight());
+        panel.storeWindowSize();
+    }
+    else if (id >= firstThemeItem && id <= lastThemeItem)
+    {
+        static constexpr int options[] { 2, 1, 3 };
+        setGlobalThemeOption (options[id - firstThemeItem]);
+    }
+    else if (id == labelsItem)
+    {
+        toggleLabelsOption();
+    }
+}
+
+void PluginEditor::toggleLabelsOption()
+{
+    auto shown = (int) ((float) readLabelsOption() - 1.0f);
+    if (shown == -1)
+        shown = 1;
+
+    // Any value but 1 (labels off) becomes 1; 1 becomes 2.
+    const int option = shown == 0 ? 2 : 1;
+
+    processor.writeSettingToPresetFiles (option, valueLabelsSettingId, extraNodeType, 1);
+    processor.setExtraProperty (option, valueLabelsSettingId, extraNodeType);
+    processor.panelNeedsRefresh = true;
+    applySettings();
+}
+
+void PluginEditor::setGlobalThemeOption (int option)
+{
+    processor.setExtraProperty (option, globalThemeSettingId, extraNodeType);
+    processor.writeSettingToPresetFiles (option, globalThemeSettingId, extraNodeType, 0);
+    panel.applyTheme();
+    processor.panelNeedsRefresh = true;
+}
+
+//==============================================================================
+namespace
+{
+    // Language codes in id order: print ids 3 to 9, dark ids 10 to 16.
+    constexpr const char* guideLanguages[] { "ZH", "EN", "FR", "DE", "IT", "JA", "ES" };
+    constexpr int numGuideLanguages = (int) std::size (guideLanguages);
+}
+
+void PluginEditor::buildUserGuidePaths()
+{
+    for (int index = 0; index < (int) userGuidePaths.size(); ++index)
+    {
+        // No documents root, no path: a guide is never looked for at the file-system root.
+        const auto root = getDocumentsFolder();
+        if (root == juce::File())
+        {
+            userGuidePaths[(size_t) index] = {};
+            continue;
+        }
+
+        const auto ending = index < numGuideLanguages ? ".pdf" : "_D.pdf";
+        const auto name = juce::String ("Varnholt/Orvelle/User Guides/Orvelle User Guide-")
+                        + guideLanguages[index % numGuideLanguages] + ending;
+        userGuidePaths[(size_t) index] = root.getChildFile (name).getFullPathName();
+    }
+}
+
+juce::File PluginEditor::userGuideFile (int id) const
+{
+    if (id < firstGuideItem || id > lastGuideItem)
+        return {};
+
+    const auto& path = userGuidePaths[(size_t) (id - firstGuideItem)];
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
+void PluginEditor::openUserGuide (const juce::File& guide)
+{
+    if (guide == juce::File() || ! guide.existsAsFile())
+    {
+        showMissingFileWarning();
+        return;
+    }
+
+    DocumentOpener::current().openDocument (guide);
+}
+
+void PluginEditor::showMissingFileWarning()
+{
+    auto label = std::make_unique<juce::Label>();
+    label->setText ("File does not exist!", juce::dontSendNotification);
+    label->setJustificationType (juce::Justification::centred);
+    label->setColour (juce::Label::textColourId, juce::Colour (0xfff5f5f5));
+    label->setSize (300, 200);
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = "WARNING";
+    options.dialogBackgroundColour = juce::Colour (0xff555555);
+    options.content.setOwned (label.release());
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = true;
+
+    if (auto* dialog = UserDialogs::current().launchDialog (options))
+        warningDialogs.emplace_back (dialog);
+
+    // Closed ones leave null pointers behind.
+    warningDialogs.erase (std::remove (warningDialogs.begin(), warningDialogs.end(), nullptr), warningDialogs.end());
+}
+
+void PluginEditor::editDefaultPreset (float width, float height)
+{
+    // Only the Default the store itself picks: a case variant such as "default" beside
+    // it is never given its data.
+    const auto list = moveDefaultPresetFirst (findPresetFiles (processor.presetFolder, {}));
+    if (list.isEmpty() || ! isDefaultPresetFile (list.getFirst()))
+        return;
+
+    const auto file = list.getFirst();
+    auto xml = readPresetXml (file);
+    if (xml == nullptr)
+        return;
+
+    if (xml->getTagName().equalsIgnoreCase (stateType))
+    {
+        const auto isSetting = [] (const juce::XmlElement& e, const juce::String& id)
+        {
+            return e.getTagName().equalsIgnoreCase (extraNodeType)
+                && e.getNumAttributes() > 0 && e.getAttributeValue (0) == id;
+        };
+
+        bool hasWidth = false, hasHeight = false;
+        for (auto* child : xml->getChildIterator())
+        {
+            if (isSetting (*child, widthSettingId))
+            {
+                child->setAttribute ("value", juce::String ((double) width, 1));
+                hasWidth = true;
+            }
+            else if (isSetting (*child, heightSettingId))
+            {
+                child->setAttribute ("value", juce::String ((double) height, 1));
+                hasHeight = true;
+            }
+        }
+
+        // The current size on first use too.
+        for (const auto& [present, id, value] : { std::make_tuple (hasWidth, widthSettingId, width),
+                                                  std::make_tuple (hasHeight, heightSettingId, height) })
+        {
+            if (present)
+                continue;
+
+            auto* entry = xml->createNewChildElement (extraNodeType);
+            entry->setAttribute ("id", id);
+            entry->setAttribute ("value", juce::String ((double) value, 1));
+        }
+    }
+
+    // Written through the store's temporary file, so a failed write leaves the old file.
+    writePresetXml (file, *xml);
+}
+
+//==============================================================================
+void PluginEditor::showAboutWindow()
+{
+    const auto area = getLocalBounds();
+    const auto snapshot = createComponentSnapshot (area, true, 1.0f);
+    aboutWindow.openRequested = 1;
+
+    aboutBackdrop = snapshot.createCopy();
+    juce::ImageConvolutionKernel kernel (7);
+    kernel.createGaussianBlur (3.0f);
+    kernel.applyToImage (aboutBackdrop, snapshot, area);
 }

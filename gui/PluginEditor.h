@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 class PluginProcessor;
 
@@ -30,12 +31,52 @@ public:
 
     int getControlParameterIndex (juce::Component&) override;
 
+    // The menu button rebuilds the options menu and shows it.
     void buttonClicked (juce::Button*) override;
     void sliderValueChanged (juce::Slider*) override {}
 
-    // Timer 0 (100 ms) applies the labels option, timer 7 (30 ms) switches the
-    // About window.
+    // Timer 0 (100 ms) applies the labels option; timer 7 (30 ms) switches the
+    // About window and runs the refresh the preset bar asks for after a load.
     void timerCallback (int timerID) override;
+
+    //==============================================================================
+    // The options menu. Ids: About 1, user guides 3 to 16 (the menu offers English,
+    // German and Japanese), "Set Default Size" 19, global theme 21 to 23 (offered by
+    // no item), "Show Labels" 24.
+    enum MenuId
+    {
+        aboutItem = 1,
+        firstGuideItem = 3,
+        lastGuideItem = 16,
+        defaultSizeItem = 19,
+        firstThemeItem = 21,
+        lastThemeItem = 23,
+        labelsItem = 24
+    };
+
+    // Fills optionsMenu with the current items without showing it.
+    void rebuildOptionsMenu();
+    // The menu's result; 0 (dismissed) and unknown ids do nothing.
+    void handleMenuResult (int id);
+
+    void buildUserGuidePaths();
+    // The guide a menu id stands for; an empty juce::File when there is no documents root.
+    juce::File userGuideFile (int id) const;
+    void openUserGuide (const juce::File& guide);
+    void showMissingFileWarning();
+    // Writes the size into the Default preset the store picks; nothing when it is
+    // missing or unreadable.
+    void editDefaultPreset (float width, float height);
+    void showAboutWindow();
+
+    // The labels option as the Default preset holds it, else as the state does.
+    int readLabelsOption();
+    void toggleLabelsOption();
+    void setGlobalThemeOption (int option);
+
+    // After a preset load or overwrite: the time knobs' texts, the stored size, the
+    // unsaved mark and the theme. Runs at a timer tick, so painting changes nothing.
+    void applyDeferredRefresh();
 
     void restoreSize();
     void setupSizeLimits();
@@ -72,6 +113,9 @@ public:
     std::array<juce::String, 14> userGuidePaths;
 
 private:
+    // Warnings still on screen; closed with the editor, so none outlives the plug-in's code.
+    std::vector<juce::Component::SafePointer<juce::Component>> warningDialogs;
+
     // x and w scale with the width, y and h with the height.
     juce::Rectangle<int> scaled (float x, float y, float w, float h) const;
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian packages) and builds the plug-in, the
 # test suites and the benchmarks; then the unit tests again under ThreadSanitizer
-# and under AddressSanitizer, and the fuzz targets with clang under AddressSanitizer
-# and UndefinedBehaviorSanitizer.
+# and, with the window tests, under AddressSanitizer, and the fuzz targets with
+# clang under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,7 +27,7 @@ cmake --build build-tsan -j"$jobs" --target OrvelleTests
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLE_ASAN=ON \
       -DORVELLE_BUILD_TOOLS=OFF -DORVELLE_BUILD_BENCHMARKS=OFF
-cmake --build build-asan -j"$jobs" --target OrvelleTests
+cmake --build build-asan -j"$jobs" --target OrvelleTests OrvelleWindowTests
 
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLE_FUZZ=ON \
       -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \

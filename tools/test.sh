@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs every test: the unit tests under ThreadSanitizer and under AddressSanitizer,
-# then the unit, real-time, host and window tests of the Release build (the window
-# tests and the host's editor check run under xvfb-run), then the fuzz targets for
-# a bounded number of runs each.
+# Runs every test: the unit tests under ThreadSanitizer, the unit and window tests
+# under AddressSanitizer, then the unit, real-time, host and window tests of the
+# Release build (the window tests and the host's editor check run under xvfb-run),
+# then the fuzz targets for a bounded number of runs each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,3 +1,4 @@
+#include "EditorSeams.h"
 #include "GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@ int main (int argc, char** argv)
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
+    // No test starts a viewer or a browser: the ones that check openings install their own recorder.
+    RecordingOpener noViewer;
     gui_test::installQuietXErrorHandler();
     ::testing::InitGoogleTest (&argc, argv);
     return RUN_ALL_TESTS();

@@ -24,11 +24,6 @@ void oversamplingPerSecond (benchmark::State& state)
         for (int i = 0; i < blockSize; ++i)
             detector.setSample (c, i, 0.5 * std::sin (0.05 * i + c));
 
-    const OversamplingManager::Callback touch = [] (juce::dsp::AudioBlock<double>& m, juce::dsp::AudioBlock<double>&)
-    {
-        benchmark::DoNotOptimize (m.getChannelPointer (0));
-    };
-
     const int blocksPerSecond = (int) std::ceil (rate / blockSize);
 
     for (auto _ : state)
@@ -36,7 +31,10 @@ void oversamplingPerSecond (benchmark::State& state)
         for (int block = 0; block < blocksPerSecond; ++block)
         {
             main.makeCopyOf (detector, true);
-            manager.process (main, detector, touch);
+            const juce::dsp::AudioBlock<double> mainBlock (main);
+            auto raised = manager.processSamplesUp (mainBlock, juce::dsp::AudioBlock<const double> (detector));
+            benchmark::DoNotOptimize (raised.main.getChannelPointer (0));
+            manager.processSamplesDown (mainBlock);
         }
         benchmark::ClobberMemory();
     }

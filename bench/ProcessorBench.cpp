@@ -248,10 +248,12 @@ void StageOversampling (benchmark::State& state)
     const int os = (int) state.range (0);
     Instance instance (stageRate, stageBlock, os);
     auto& manager = *instance.processor->subProcessor.oversampling;
-    const OversamplingManager::Callback nothing = [] (juce::dsp::AudioBlock<double>&, juce::dsp::AudioBlock<double>&) {};
-    runStage (state, instance, [&manager, &nothing] (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& detector)
+    runStage (state, instance, [&manager] (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& detector)
     {
-        manager.process (main, detector, nothing);
+        const juce::dsp::AudioBlock<double> mainBlock (main);
+        auto raised = manager.processSamplesUp (mainBlock, juce::dsp::AudioBlock<const double> (detector));
+        benchmark::DoNotOptimize (raised.main.getChannelPointer (0));
+        manager.processSamplesDown (mainBlock);
     });
     state.SetLabel (oversamplingLabel (os, stageRate));
 }

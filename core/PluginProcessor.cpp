@@ -25,7 +25,6 @@ PluginProcessor::PluginProcessor()
     bypassParameter = parameters.getParameter (bypassId);
 
     refreshInfoStrings();
-    DynamicsPair::createDualDspState (dynamicsPair);
     subProcessor.resetHighPassMode();
     subProcessor.setNumChannels (getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0);
     resetMeters();
@@ -191,6 +190,55 @@ PluginProcessor::DryWetMix::DryWetMix()
     dryWetMixer.setWetLatency (0.0);
 }
 
+PluginProcessor::Dormant::Dormant (const DspContext& context)
+    : waveshaper (createZ283 (context)),
+      stateVariableFilter (std::make_unique<juce::dsp::StateVariableTPTFilter<double>>()),
+      lowCutFilter (std::make_unique<MultiModeFilter> (3)),
+      secondWaveshaper (createZ283 (context))
+{
+    DynamicsPair::createDualDspState (dynamicsPair);
+}
+
+void PluginProcessor::Dormant::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    waveshaper->prepare (spec);
+    if (waveshaper->getShaperMode() != 1)
+        waveshaper->setShaperMode (1);
+    waveshaper->setCutoff (20.0f);
+
+    oversampling1.prepare (spec);
+    oversampling2.prepare (spec);
+
+    dynamicsPair->reset();
+    dynamicsPair->thresholdSetting = -6.0;
+    dynamicsPair->updateParameters();
+    dynamicsPair->releaseSetting = 10.0;
+    dynamicsPair->updateParameters();
+    dynamicsPair->prepare (spec);
+    dynamicsPairSmoother.reset ((int) std::floor (0.5 * spec.sampleRate));
+    dynamicsPairSmoother.setCurrentAndTargetValue (0.0);
+
+    stateVariableFilter->reset();
+    stateVariableFilter->prepare ({ spec.sampleRate, spec.maximumBlockSize, juce::jmax (1u, spec.numChannels) });
+    stateVariableFilter->setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    stateVariableFilter->setCutoffFrequency (lowCutFrequency);
+    stateVariableFilter->setResonance (1.0 / std::sqrt (2.0));
+
+    lowCutFilter->prepare (spec);
+    lowCutFilter->setQuality (0.707, 0.707);
+    lowCutFilter->setGain (1.0, 1.0);
+    lowCutFilter->setFrequency ((float) (lowCutFrequency > 0.0 ? lowCutFrequency : 5.0), 0.0f);
+
+    if (secondWaveshaper->getShaperMode() != 1)
+        secondWaveshaper->setShaperMode (1);
+    secondWaveshaper->prepare (spec);
+    secondWaveshaper->setAmount ((float) secondWaveshaperAmount);
+    if (shaperSetupMode == 1.0f || shaperSetupMode == 2.0f)
+        secondWaveshaper->setAmount (0.0f);
+    else if (shaperSetupMode == 3.0f)
+        secondWaveshaper->setAmount ((float) (secondWaveshaperAmount / 1.618));
+}
+
 //==============================================================================
 void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
@@ -208,15 +256,12 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     processSpec = { sampleRate, (juce::uint32) maximumBlock, (juce::uint32) mainChannels };
 
     subProcessor.prepare (processSpec);
+    startTimer (textureHighPassTimerId, (int) subProcessor.textureHighPass.timerIntervalMs);
+    startTimer (textureBellTimerId, (int) subProcessor.textureBell.timerIntervalMs);
 
     outputLowPass.prepare (processSpec);
     outputLowPass.setQuality (0.707, 0.707);
     outputLowPass.setFrequency (31100.0f, 31100.0f);
-
-    waveshaper->prepare (processSpec);
-    if (waveshaper->getShaperMode() != 1)
-        waveshaper->setShaperMode (1);
-    waveshaper->setCutoff (20.0f);
 
     mixer->mixBuffer.setSize (2, maximumBlock);
     mixer->mixBuffer.clear();
@@ -228,55 +273,29 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     resetLevelHistories (processSpec);
     startTimer (11, 50);
 
-    oversampling1.prepare (processSpec);
-    oversampling2.prepare (processSpec);
-
+    // Band 1 cuts around 130 Hz, band 2 lifts around 6 kHz; "ratio" is left as constructed.
     eqBand1.prepare (processSpec);
-    for (const auto& [index, value] : { std::pair { 0, 1.0f }, { 1, 130.155f }, { 2, 1.0f }, { 3, 0.0f }, { 4, 0.0f },
-                                        { 5, detectorThresholdDb }, { 6, 24.1f }, { 7, 5.3f }, { 9, 0.0f },
-                                        { 11, 60.0f }, { 10, 320.31f }, { 12, 0.0f } })
+    for (const auto& [index, value] : { std::pair { Z71::enable, 1.0f }, { Z71::mainFrequency, 130.155f }, { Z71::mainQuality, 1.0f },
+                                        { Z71::staticGain, 0.0f }, { Z71::direction, 0.0f }, { Z71::threshold, detectorThresholdDb },
+                                        { Z71::attack, 24.1f }, { Z71::release, 5.3f }, { Z71::knee, 0.0f },
+                                        { Z71::detectorHighPassFrequency, 60.0f }, { Z71::detectorLowPassFrequency, 320.31f },
+                                        { Z71::listen, 0.0f } })
         eqBand1.setParameter (index, value);
 
     eqBand2.prepare (processSpec);
-    for (const auto& [index, value] : { std::pair { 0, 1.0f }, { 1, 6012.7f }, { 2, 10.0f }, { 3, 0.0f }, { 4, 1.0f },
-                                        { 5, detectorThresholdDb * 1.6180339f }, { 6, 24.1f }, { 7, 5.3f }, { 9, 0.0f },
-                                        { 11, 60.0f }, { 10, 20000.0f }, { 12, 0.0f } })
+    for (const auto& [index, value] : { std::pair { Z71::enable, 1.0f }, { Z71::mainFrequency, 6012.7f }, { Z71::mainQuality, 10.0f },
+                                        { Z71::staticGain, 0.0f }, { Z71::direction, 1.0f }, { Z71::threshold, detectorThresholdDb * 1.6180339f },
+                                        { Z71::attack, 24.1f }, { Z71::release, 5.3f }, { Z71::knee, 0.0f },
+                                        { Z71::detectorHighPassFrequency, 60.0f }, { Z71::detectorLowPassFrequency, 20000.0f },
+                                        { Z71::listen, 0.0f } })
         eqBand2.setParameter (index, value);
 
-    dynamicsPair->reset();
-    dynamicsPair->thresholdSetting = -6.0;
-    dynamicsPair->updateParameters();
-    dynamicsPair->releaseSetting = 10.0;
-    dynamicsPair->updateParameters();
-    dynamicsPair->prepare (processSpec);
-    dynamicsPairSmoother.reset ((int) std::floor (0.5 * sampleRate));
-    dynamicsPairSmoother.setCurrentAndTargetValue (0.0);
-
-    // Set up as designed, though the block processing never runs them.
-    stateVariableFilter->reset();
-    stateVariableFilter->prepare ({ sampleRate, (juce::uint32) maximumBlock, (juce::uint32) juce::jmax (1, mainChannels) });
-    stateVariableFilter->setType (juce::dsp::StateVariableTPTFilterType::highpass);
-    stateVariableFilter->setCutoffFrequency (lowCutFrequency);
-    stateVariableFilter->setResonance (1.0 / std::sqrt (2.0));
-
-    lowCutFilter->prepare (processSpec);
-    lowCutFilter->setQuality (0.707, 0.707);
-    lowCutFilter->setGain (1.0, 1.0);
-    lowCutFilter->setFrequency ((float) (lowCutFrequency > 0.0 ? lowCutFrequency : 5.0), 0.0f);
-
-    if (secondWaveshaper->getShaperMode() != 1)
-        secondWaveshaper->setShaperMode (1);
-    secondWaveshaper->prepare (processSpec);
-    secondWaveshaper->setAmount ((float) secondWaveshaperAmount);
-    if (shaperSetupMode == 1.0f || shaperSetupMode == 2.0f)
-        secondWaveshaper->setAmount (0.0f);
-    else if (shaperSetupMode == 3.0f)
-        secondWaveshaper->setAmount ((float) (secondWaveshaperAmount / 1.618));
+    dormant.prepare (processSpec);
 
     // Scratch for the audio thread, so a block never allocates.
     const int channels = juce::jmax (2, mainChannels);
     const int hostChannels = juce::jmax (channels, getTotalNumInputChannels(), getTotalNumOutputChannels());
-    for (auto* b : { &blockCopy, &dryBuffer, &workBuffer, &detectorBuffer, &bandDetectorCopy })
+    for (auto* b : { &inputBuffer, &detectorBuffer, &dryBuffer, &workBuffer, &bandDetectorCopy })
         b->setSize (channels, maximumBlock);
     hostDoubleBuffer.setSize (hostChannels, maximumBlock);
     preparedBlockSize = maximumBlock;
@@ -288,11 +307,13 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     if (wrapperTypeName.equalsIgnoreCase ("AAX"))
         startTimer (13, 50);
 
-    subProcessor.setParameter (1, 1.0f);
-    subProcessor.setParameter (2, 1.0f);
-    subProcessor.setParameter (4, detectorThresholdDb);
-    subProcessor.setParameter (9, 0.0f);
-    subProcessor.setParameter (15, 100.0f);
+    // The second ratio and high-pass tables. Codes 4, 9 and 15 are sent as designed but
+    // no case of the sub-processor handles them: they change nothing.
+    subProcessor.setParameter (SubProcessor::ratioTableCode, 1.0f);
+    subProcessor.setParameter (SubProcessor::highPassTableCode, 1.0f);
+    subProcessor.setParameter (SubProcessor::unhandledCode4, detectorThresholdDb);
+    subProcessor.setParameter (SubProcessor::unhandledCode9, 0.0f);
+    subProcessor.setParameter (SubProcessor::unhandledCode15, 100.0f);
 }
 
 //==============================================================================
@@ -336,13 +357,6 @@ void PluginProcessor::processInSlices (juce::AudioBuffer<Sample>& buffer, bool h
     if (! canProcess (numChannels, numSamples))
         return;
 
-    const auto run = [this, hostBypassed] (juce::AudioBuffer<double>& block)
-    {
-        if (hostBypassed)
-            processHostBypass (block);
-        else
-            processBlockInternal (block);
-    };
 
     // A block longer than prepared is processed in slices of the prepared size.
     for (int start = 0; start < numSamples; start += preparedBlockSize)
@@ -353,12 +367,12 @@ void PluginProcessor::processInSlices (juce::AudioBuffer<Sample>& buffer, bool h
         {
             if (length == numSamples)
             {
-                run (buffer);
+                hostBypassed ? processHostBypass (buffer) : processBlockInternal (buffer);
             }
             else
             {
                 juce::AudioBuffer<double> slice (buffer.getArrayOfWritePointers(), numChannels, start, length);
-                run (slice);
+                hostBypassed ? processHostBypass (slice) : processBlockInternal (slice);
             }
         }
         else
@@ -376,7 +390,7 @@ void PluginProcessor::processInSlices (juce::AudioBuffer<Sample>& buffer, bool h
                         out[i] = (double) in[i];
                 }
 
-            run (hostDoubleBuffer);
+            hostBypassed ? processHostBypass (hostDoubleBuffer) : processBlockInternal (hostDoubleBuffer);
 
             for (int ch = 0; ch < numChannels; ++ch)
             {
@@ -422,94 +436,103 @@ void PluginProcessor::processBlockInternal (juce::AudioBuffer<double>& buffer)
         subProcessor.oversampling->reset();
 
     const int numSamples = buffer.getNumSamples();
-    const int mainChannels = juce::jmin (getMainBusNumInputChannels(), buffer.getNumChannels(), blockCopy.getNumChannels());
+    const int mainChannels = juce::jmin (getMainBusNumInputChannels(), buffer.getNumChannels(), inputBuffer.getNumChannels());
 
-    blockCopy.setSize (mainChannels, numSamples, false, false, true);
-    blockCopy.clear();
+    inputBuffer.setSize (mainChannels, numSamples, false, false, true);
     for (int ch = 0; ch < mainChannels; ++ch)
-        blockCopy.addFrom (ch, 0, buffer, ch, 0, numSamples);
-    replaceNonFinite (blockCopy);
+        inputBuffer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
+    replaceNonFinite (inputBuffer);
 
-    // Detector: the sidechain's first channel when it is switched on and connected,
-    // spread over every main channel; otherwise the input itself.
-    const int sidechainChannels = getBusCount (true) > 1 ? getChannelCountOfBus (true, 1) : 0;
-    if (sidechainChannels == 0 || sidechainValue.load() == 0.0f)
-    {
-        detectorBuffer.makeCopyOf (blockCopy, true);
-    }
-    else
-    {
-        const int first = getChannelIndexInProcessBlockBuffer (true, 1, 0);
-        const int used = sidechainChannels > mainChannels ? mainChannels : 1;
-
-        detectorBuffer.setSize (juce::jmax (used, mainChannels), numSamples, false, false, true);
-        detectorBuffer.clear();
-        for (int i = 0; i < used && first + i < buffer.getNumChannels(); ++i)
-            detectorBuffer.addFrom (i, 0, buffer, first + i, 0, numSamples);
-
-        if (used == 1)
-            for (int ch = 1; ch < detectorBuffer.getNumChannels(); ++ch)
-                detectorBuffer.copyFrom (ch, 0, detectorBuffer, 0, 0, numSamples);
-    }
-
-    replaceNonFinite (detectorBuffer);
+    copyKey (buffer, mainChannels);
     sidechainGainRamp->apply (detectorBuffer);
 
-    dryBuffer.makeCopyOf (blockCopy, true);
+    dryBuffer.makeCopyOf (inputBuffer, true);
     if (oversamplingValue.load() != 0.0f)
         subProcessor.oversampling->getDelayLine (0).processBlock (dryBuffer);
 
-    meterBlock (blockCopy, 0);
-    processChain (blockCopy);
-    meterBlock (blockCopy, 1);
+    meterBlock (inputBuffer, 0);
+    const auto& processed = processChain (inputBuffer, detectorBuffer);
+    meterBlock (processed, 1);
 
-    if (bypassValue.load() != 0.0f)
-        blockCopy.makeCopyOf (dryBuffer, true);
-
-    buffer.clear();
-    for (int ch = 0; ch < blockCopy.getNumChannels(); ++ch)
-        buffer.addFrom (ch, 0, blockCopy, ch, 0, numSamples);
+    const auto& output = bypassValue.load() != 0.0f ? dryBuffer : processed;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        if (ch < output.getNumChannels())
+            buffer.copyFrom (ch, 0, output, ch, 0, numSamples);
+        else
+            buffer.clear (ch, 0, numSamples);
+    }
 }
 
-void PluginProcessor::processChain (juce::AudioBuffer<double>& block)
+void PluginProcessor::copyKey (const juce::AudioBuffer<double>& buffer, int mainChannels)
+{
+    // The sidechain's first channel when it is switched on and connected, spread over
+    // every main channel; otherwise the input itself.
+    const int numSamples = buffer.getNumSamples();
+    const int sidechainChannels = getBusCount (true) > 1 ? getChannelCountOfBus (true, 1) : 0;
+
+    if (sidechainChannels == 0 || sidechainValue.load() == 0.0f)
+    {
+        detectorBuffer.makeCopyOf (inputBuffer, true);
+        return;
+    }
+
+    const int first = getChannelIndexInProcessBlockBuffer (true, 1, 0);
+    const int used = sidechainChannels > mainChannels ? mainChannels : 1;
+
+    detectorBuffer.setSize (juce::jmax (used, mainChannels), numSamples, false, false, true);
+    detectorBuffer.clear();
+    for (int i = 0; i < used && first + i < buffer.getNumChannels(); ++i)
+        detectorBuffer.addFrom (i, 0, buffer, first + i, 0, numSamples);
+
+    if (used == 1)
+        for (int ch = 1; ch < detectorBuffer.getNumChannels(); ++ch)
+            detectorBuffer.copyFrom (ch, 0, detectorBuffer, 0, 0, numSamples);
+
+    replaceNonFinite (detectorBuffer);
+}
+
+const juce::AudioBuffer<double>& PluginProcessor::processChain (juce::AudioBuffer<double>& dry, const juce::AudioBuffer<double>& key)
 {
     bool playing = false;
-    if (auto* playHead = getPlayHead())
-        if (const auto position = playHead->getPosition())
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
             playing = position->getIsPlaying();
     hostIsPlaying.store (playing);
 
-    workBuffer.makeCopyOf (block, true);
-    inputGainRamp->apply (workBuffer);
+    // The wet path starts from a copy of the block; dry stays the block as it entered.
+    auto& wet = workBuffer;
+    wet.makeCopyOf (dry, true);
+    inputGainRamp->apply (wet);
 
     // Each band is keyed from the signal as it reaches it.
-    bandDetectorCopy.makeCopyOf (workBuffer, true);
-    eqBand2.process (workBuffer, bandDetectorCopy);
-    bandDetectorCopy.makeCopyOf (workBuffer, true);
-    eqBand1.process (workBuffer, bandDetectorCopy);
+    bandDetectorCopy.makeCopyOf (wet, true);
+    eqBand2.process (wet, bandDetectorCopy);
+    bandDetectorCopy.makeCopyOf (wet, true);
+    eqBand1.process (wet, bandDetectorCopy);
 
-    // From here on, block is the dry side of the mix.
-    if (oversamplingValue.load() != 0.0f)
-        subProcessor.oversampling->getDelayLine (1).processBlock (block);
+    subProcessor.process (wet, key);
 
-    subProcessor.process (workBuffer, detectorBuffer);
-
-    outputGainRamp->apply (workBuffer);
+    outputGainRamp->apply (wet);
 
     if (processSpec.sampleRate > 48000.0)
-        outputLowPass.process (workBuffer);
+        outputLowPass.process (wet);
+
+    // The mix: dry as late as the wet path (the oversampling's latency), against the wet.
+    if (oversamplingValue.load() != 0.0f)
+        subProcessor.oversampling->getDelayLine (1).processBlock (dry);
 
     auto& mix = *mixer;
     mix.dryWetMixer.setWetMixProportion (wetProportion.load());
-    mix.mixBuffer.makeCopyOf (workBuffer, true);
-    mix.dryWetMixer.pushDrySamples (juce::dsp::AudioBlock<const double> (block));
-    juce::dsp::AudioBlock<double> wet (mix.mixBuffer);
-    mix.dryWetMixer.mixWetSamples (wet);
-    mix.mixBuffer.setNotClear(); // the mixer wrote through a block, past the buffer's flag
-    block.makeCopyOf (mix.mixBuffer, true);
+    mix.dryWetMixer.pushDrySamples (juce::dsp::AudioBlock<const double> (dry));
+    auto& mixed = mix.mixBuffer;
+    mixed.makeCopyOf (wet, true);
+    mix.dryWetMixer.mixWetSamples (juce::dsp::AudioBlock<double> (mixed));
 
     if (phaseFlipValue.load() != 0.0f)
-        block.applyGain (-1.0);
+        mixed.applyGain (-1.0);
+
+    return mixed;
 }
 
 //==============================================================================
@@ -542,11 +565,14 @@ void PluginProcessor::meterBlock (const juce::AudioBuffer<double>& block, int di
     const int mainChannels = getMainBusNumInputChannels();
     const int base = direction * 2;
 
-    const auto measure = [&] (int ch, float& rms, float& peak)
+    // Each channel's RMS once, for the meters and the average histories alike.
+    float rmsDb[2] {};
+    for (int ch = 0; ch < 2; ++ch)
+        rmsDb[ch] = ch < block.getNumChannels() ? levelDb (block.getRMSLevel (ch, 0, numSamples)) : -100.0f;
+
+    const auto peakDb = [&] (int ch)
     {
-        const bool present = ch < block.getNumChannels();
-        rms = present ? levelDb (block.getRMSLevel (ch, 0, numSamples)) : -100.0f;
-        peak = present ? levelDb (block.getMagnitude (ch, 0, numSamples)) : -100.0f;
+        return ch < block.getNumChannels() ? levelDb (block.getMagnitude (ch, 0, numSamples)) : -100.0f;
     };
 
     const auto offerFollow = [this] (int slot, float level)
@@ -557,29 +583,32 @@ void PluginProcessor::meterBlock (const juce::AudioBuffer<double>& block, int di
 
     float rms = meterFloor, peak = meterFloor;
     if (mainChannels >= 1)
-        measure (0, rms, peak);
+    {
+        rms = rmsDb[0];
+        peak = peakDb (0);
+    }
     offerHighest (pendingRmsDb[(size_t) base], rms);
     offerHighest (pendingPeakDb[(size_t) base], peak);
     offerFollow (base, getTotalNumInputChannels() >= 1 ? rms : -100.0f);
 
     if (mainChannels > 1)
     {
-        measure (1, rms, peak);
+        rms = rmsDb[1];
+        peak = peakDb (1);
         offerHighest (pendingRmsDb[(size_t) base + 1], rms);
         offerHighest (pendingPeakDb[(size_t) base + 1], peak);
         if (mainChannels == 2)
             offerFollow (base + 1, rms);
     }
 
-    updateAverageLevel (block, 0, base);
-    updateAverageLevel (block, 1, base + 1);
+    // A mono layout averages the one channel into both histories.
+    const bool mono = processSpec.numChannels < 2;
+    updateAverageLevel (rmsDb[0], base);
+    updateAverageLevel (mono ? rmsDb[0] : rmsDb[1], base + 1);
 }
 
-void PluginProcessor::updateAverageLevel (const juce::AudioBuffer<double>& block, int channel, int slot)
+void PluginProcessor::updateAverageLevel (float level, int slot)
 {
-    const int ch = processSpec.numChannels < 2 ? 0 : channel;
-    const float level = ch < block.getNumChannels() ? levelDb (block.getRMSLevel (ch, 0, block.getNumSamples())) : -100.0f;
-
     auto& history = levelHistories[(size_t) slot];
     const int length = juce::jmin (historyLength, history.size());
     if (length <= 0)
@@ -741,13 +770,13 @@ void PluginProcessor::parameterChanged (const juce::String& id, float value)
     else if (id == oversamplingId)
     {
         oversamplingValue.exchange (value);
-        subProcessor.setParameter (12, value);
+        subProcessor.setParameter (SubProcessor::oversamplingSwitchCode, value);
         updateLatency();
     }
     else if (id == oversamplingTypeId)
     {
         oversamplingTypeValue.exchange (value);
-        subProcessor.setParameter (13, value);
+        subProcessor.setParameter (SubProcessor::oversamplingTypeCode, value);
         updateLatency();
     }
     else if (id == sidechainId)
@@ -758,22 +787,22 @@ void PluginProcessor::parameterChanged (const juce::String& id, float value)
     else if (id == attackId)
     {
         attackValue.exchange (value);
-        subProcessor.setParameter (6, followerTime (value));
+        subProcessor.setParameter (SubProcessor::attackCode, followerTime (value));
     }
     else if (id == releaseId)
     {
         releaseValue.exchange (value);
-        subProcessor.setParameter (7, followerTime (value));
-        dynamicsPair->releaseSetting = (double) (std::pow (1.0f - (value + 100.0f) / 200.0f, 2.0f) * 7.0f + 3.0f);
-        dynamicsPair->updateParameters();
+        subProcessor.setParameter (SubProcessor::releaseCode, followerTime (value));
+        dormant.dynamicsPair->releaseSetting = (double) (std::pow (1.0f - (value + 100.0f) / 200.0f, 2.0f) * 7.0f + 3.0f);
+        dormant.dynamicsPair->updateParameters();
     }
     else if (id == ratioId)
     {
         ratioValue.exchange (value);
-        subProcessor.setParameter (5, value);
+        subProcessor.setParameter (SubProcessor::ratioIndexCode, value);
         eqBand1.setParameter (Z71::ratio, tableAt (ratioTableA, value));
-        subProcessor.setParameter (8, value);
-        subProcessor.setParameter (14, value * 10.0f / 6.0f);
+        subProcessor.setParameter (SubProcessor::kneeCode, value);
+        subProcessor.setParameter (SubProcessor::followerFrequencyCode, value * 10.0f / 6.0f);
     }
     else if (id == inId)
     {
@@ -796,17 +825,17 @@ void PluginProcessor::parameterChanged (const juce::String& id, float value)
     else if (id == sidechainHpfId)
     {
         sidechainHpfValue.exchange (value);
-        subProcessor.setParameter (10, value);
+        subProcessor.setParameter (SubProcessor::highPassCode, value);
     }
     else if (id == subId)
     {
         subValue.exchange (value);
-        subProcessor.setParameter (17, value);
+        subProcessor.setParameter (SubProcessor::subSwitchCode, value);
     }
     else if (id == hammerId)
     {
         hammerValue.exchange (value);
-        subProcessor.setParameter (11, value);
+        subProcessor.setParameter (SubProcessor::hammerCode, value);
     }
 }
 
@@ -854,6 +883,14 @@ void PluginProcessor::timerCallback (int timerID)
         case 11:
             for (auto& smoother : historySmoothers)
                 smoother.skip (skipSamples);
+            break;
+
+        case textureHighPassTimerId:
+            subProcessor.textureHighPass.timerCallback (subProcessor.textureHighPass.timerId);
+            break;
+
+        case textureBellTimerId:
+            subProcessor.textureBell.timerCallback (subProcessor.textureBell.timerId);
             break;
 
         case 13:

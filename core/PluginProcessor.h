@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "core/GainRamp.h"
+#include "dsp/GainRamp.h"
 #include "dsp/DspContext.h"
 #include "dsp/DynamicsPair.h"
 #include "dsp/MultiModeFilter.h"
@@ -68,6 +68,10 @@ public:
     // the mirror, never the timer, whose lock the message thread holds while it allocates.
     void startTimer (int timerID, int intervalInMilliseconds);
     void stopTimer (int timerID);
+
+    // The timers that redraw the texture bands' gains at the bands' own intervals.
+    static constexpr int textureHighPassTimerId = 20;
+    static constexpr int textureBellTimerId = 21;
 
     //==============================================================================
     // Settings kept in the EXTRA nodes of the state tree (message thread).
@@ -152,16 +156,16 @@ public:
     std::atomic<bool> hostIsPlaying { false };
 
     //==============================================================================
-    // The chain. Settings reach these objects under the callback lock (see
-    // parameterChanged), so they never change while a block is being processed.
-    juce::AudioBuffer<double> dryBuffer;
+    // The chain, in the order a block meets it (processBlockInternal, processChain).
+    // Settings reach these objects under the callback lock (see parameterChanged), so
+    // they never change while a block is being processed.
     juce::dsp::ProcessSpec processSpec { 44100.0, 512, 2 };
-    juce::AudioBuffer<double> workBuffer;
-    SubProcessor subProcessor { dspContext, "processor1" };
-    std::unique_ptr<Z_283> waveshaper = createZ283 (dspContext);
-    std::unique_ptr<GainRamp> inputGainRamp = std::make_unique<GainRamp>();
     std::unique_ptr<GainRamp> sidechainGainRamp = std::make_unique<GainRamp>();
+    std::unique_ptr<GainRamp> inputGainRamp = std::make_unique<GainRamp>();
+    Z71 eqBand1, eqBand2;   // the dynamic-EQ bands near 130 Hz and 6 kHz, run 2 then 1
+    SubProcessor subProcessor { dspContext, "processor1" };
     std::unique_ptr<GainRamp> outputGainRamp = std::make_unique<GainRamp>();
+    MultiModeFilter outputLowPass { 1 };   // 31.1 kHz, above 48 kHz only
 
     struct DryWetMix
     {
@@ -174,7 +178,12 @@ public:
     // "Mix" sets it on any thread; the audio thread hands it to the mixer.
     std::atomic<double> wetProportion { 1.0 };
 
-    MultiModeFilter outputLowPass { 1 };
+    // The chain's buffers, each with one role; sized by prepareToPlay for its maximum block.
+    juce::AudioBuffer<double> inputBuffer;      // the main input, non-finite samples zeroed
+    juce::AudioBuffer<double> detectorBuffer;   // the key: sidechain or input, after its ramp
+    juce::AudioBuffer<double> dryBuffer;        // the input as late as the output, for "Bypass"
+    juce::AudioBuffer<double> workBuffer;       // the wet path
+    juce::AudioBuffer<double> bandDetectorCopy; // each band's key: the wet path as it reaches the band
 
     using LinearSmoothed = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
     float meterFloor = -60.0f;
@@ -188,17 +197,26 @@ public:
     int historyLength = 8;
     std::array<LinearSmoothed, 4> historySmoothers;
 
-    OversamplingManager oversampling1, oversampling2;
-    Z71 eqBand1, eqBand2;
-    juce::AudioBuffer<double> detectorBuffer;
-    std::unique_ptr<DynamicsPair> dynamicsPair;
-    LinearSmoothed dynamicsPairSmoother;
-    float shaperSetupMode = 4.0f;
-    std::unique_ptr<juce::dsp::StateVariableTPTFilter<double>> stateVariableFilter = std::make_unique<juce::dsp::StateVariableTPTFilter<double>>();
-    std::unique_ptr<MultiModeFilter> lowCutFilter = std::make_unique<MultiModeFilter> (3);
-    double lowCutFrequency = 60.0;
-    std::unique_ptr<Z_283> secondWaveshaper = createZ283 (dspContext);
-    double secondWaveshaperAmount = 0.04;
+    //==============================================================================
+    // Built and prepared as designed, but no block runs them. "Release" still sets the
+    // pair's release.
+    struct Dormant
+    {
+        explicit Dormant (const DspContext& context);
+        void prepare (const juce::dsp::ProcessSpec& spec);
+
+        std::unique_ptr<Z_283> waveshaper;
+        OversamplingManager oversampling1, oversampling2;
+        std::unique_ptr<DynamicsPair> dynamicsPair;
+        LinearSmoothed dynamicsPairSmoother;
+        float shaperSetupMode = 4.0f;
+        std::unique_ptr<juce::dsp::StateVariableTPTFilter<double>> stateVariableFilter;
+        std::unique_ptr<MultiModeFilter> lowCutFilter;
+        double lowCutFrequency = 60.0;
+        std::unique_ptr<Z_283> secondWaveshaper;
+        double secondWaveshaperAmount = 0.04;
+    };
+    Dormant dormant { dspContext };
 
 private:
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
@@ -206,7 +224,8 @@ private:
     template <typename Sample>
     void processInSlices (juce::AudioBuffer<Sample>& buffer, bool hostBypassed);
     void processBlockInternal (juce::AudioBuffer<double>& buffer);
-    void processChain (juce::AudioBuffer<double>& block);
+    const juce::AudioBuffer<double>& processChain (juce::AudioBuffer<double>& dry, const juce::AudioBuffer<double>& key);
+    void copyKey (const juce::AudioBuffer<double>& buffer, int mainChannels);
     void processHostBypass (juce::AudioBuffer<double>& buffer);
     bool canProcess (int numChannels, int numSamples) const noexcept;
     static void replaceNonFinite (juce::AudioBuffer<double>& buffer) noexcept;
@@ -214,12 +233,12 @@ private:
     void meterBlock (const juce::AudioBuffer<double>& block, int direction);
     // The displayed meter values, which the message thread's timers own.
     void resetMeterDisplays();
-    void updateAverageLevel (const juce::AudioBuffer<double>& block, int channel, int slot);
+    void updateAverageLevel (float level, int slot);
     void applyPendingMeterLevels();
     void updateLatency();
 
     // Audio-thread scratch, sized by prepareToPlay for its maximum block.
-    juce::AudioBuffer<double> blockCopy, hostDoubleBuffer, bandDetectorCopy;
+    juce::AudioBuffer<double> hostDoubleBuffer;
     int preparedBlockSize = 0;
     // Set by the host's bypass call; the next processed block starts the oversampling afresh.
     bool skippedByHostBypass = false;

@@ -1,6 +1,11 @@
 #include "dsp/API5500.h"
 
 #include <cmath>
+#include <type_traits>
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 double randomVariation (juce::Random& generator, double amount) noexcept
 {
@@ -18,13 +23,6 @@ API5500<SampleType>::API5500 (const juce::String& bandName)
     quality = (SampleType) 0.5;
 
     gainRamp.reset (44100.0, 0.25);
-    startTimer (timerId, (int) timerIntervalMs);
-}
-
-template <typename SampleType>
-API5500<SampleType>::~API5500()
-{
-    stopTimer (timerId);
 }
 
 template <typename SampleType>
@@ -100,16 +98,16 @@ SampleType API5500<SampleType>::processSample (int channel, SampleType x) noexce
 }
 
 template <typename SampleType>
-void API5500<SampleType>::processBlock (juce::AudioBuffer<SampleType>& buffer) noexcept
+void API5500<SampleType>::processBlock (const juce::dsp::AudioBlock<SampleType>& block) noexcept
 {
-    const int channels = std::min (buffer.getNumChannels(), (int) s1.size());
-    const int numSamples = buffer.getNumSamples();
+    const int channels = (int) std::min (block.getNumChannels(), s1.size());
+    const int numSamples = (int) block.getNumSamples();
 
     if (! enabled || useRamp.load (std::memory_order_relaxed))
     {
         for (int c = 0; c < channels; ++c)
         {
-            auto* data = buffer.getWritePointer (c);
+            auto* data = block.getChannelPointer ((size_t) c);
 
             for (int i = 0; i < numSamples; ++i)
                 data[i] = processSample (c, data[i]);
@@ -140,9 +138,51 @@ void API5500<SampleType>::processBlock (juce::AudioBuffer<SampleType>& buffer) n
     const SampleType bellDivisor = gain >= 0 ? q : SampleType (3) * q;
     const int response = responseType;
 
-    for (int c = 0; c < channels; ++c)
+    int firstPlainChannel = 0;
+
+   #if defined (__SSE2__)
+    // A stereo high-pass or bell: both channels in one register, each with the same
+    // arithmetic in the same order as the plain loop below, so the same bits.
+    if constexpr (std::is_same_v<SampleType, double>)
     {
-        auto* data = buffer.getWritePointer (c);
+        if (channels == 2 && (response == highPass || response == bell))
+        {
+            double* left = block.getChannelPointer (0);
+            double* right = block.getChannelPointer (1);
+            const __m128d g2 = _mm_set1_pd (cg), gk2 = _mm_set1_pd (cg + ck), h2 = _mm_set1_pd (ch);
+            const __m128d gain2 = _mm_set1_pd (gain), dry2 = _mm_set1_pd (dg), divisor2 = _mm_set1_pd (bellDivisor);
+            __m128d a1 = _mm_set_pd (s1[1], s1[0]), a2 = _mm_set_pd (s2[1], s2[0]);
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const __m128d x = _mm_set_pd (right[i], left[i]);
+                const __m128d hp = _mm_mul_pd (_mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (gk2, a1)), a2), h2);
+                const __m128d u1 = _mm_mul_pd (g2, hp);
+                const __m128d bp = _mm_add_pd (u1, a1);
+                a1 = _mm_add_pd (u1, bp);
+                const __m128d u2 = _mm_mul_pd (g2, bp);
+                const __m128d lp = _mm_add_pd (u2, a2);
+                a2 = _mm_add_pd (u2, lp);
+
+                const __m128d y = response == highPass
+                                    ? _mm_mul_pd (gain2, hp)
+                                    : _mm_add_pd (_mm_mul_pd (x, dry2), _mm_div_pd (_mm_mul_pd (gain2, bp), divisor2));
+                _mm_storel_pd (left + i, y);
+                _mm_storeh_pd (right + i, y);
+            }
+
+            s1[0] = _mm_cvtsd_f64 (a1);
+            s1[1] = _mm_cvtsd_f64 (_mm_unpackhi_pd (a1, a1));
+            s2[0] = _mm_cvtsd_f64 (a2);
+            s2[1] = _mm_cvtsd_f64 (_mm_unpackhi_pd (a2, a2));
+            firstPlainChannel = 2;
+        }
+    }
+   #endif
+
+    for (int c = firstPlainChannel; c < channels; ++c)
+    {
+        auto* data = block.getChannelPointer ((size_t) c);
         const auto index = (size_t) c;
         SampleType a1 = s1[index], a2 = s2[index];
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_dsp/juce_dsp.h>
-#include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <vector>
@@ -10,17 +9,16 @@
 // caller's own generator.
 double randomVariation (juce::Random& generator, double amount) noexcept;
 
-// One texture band: a topology-preserving state-variable filter whose gain a timer redraws by a
-// small random amount. The redraw runs on the message thread; the audio thread reads only the
-// atomic gains it leaves behind.
+// One texture band: a topology-preserving state-variable filter whose gain is redrawn by a
+// small random amount. The owner's timer calls timerCallback every timerIntervalMs on the
+// message thread; the audio thread reads only the atomic gains it leaves behind.
 template <typename SampleType>
-class API5500 : public juce::MultiTimer
+class API5500
 {
 public:
     enum ResponseType { lowPass = 0, highPass, lowBoost, highBoost, bandPass, bell };
 
     explicit API5500 (const juce::String& bandName);
-    ~API5500() override;
 
     // Allocates the per-channel states and clears them.
     void prepare (const juce::dsp::ProcessSpec& spec);
@@ -30,10 +28,11 @@ public:
     void updateCoefficients() noexcept;
 
     SampleType processSample (int channel, SampleType x) noexcept;
-    // Channels beyond the prepared ones pass unchanged.
-    void processBlock (juce::AudioBuffer<SampleType>& buffer) noexcept;
+    // In place; channels beyond the prepared ones pass unchanged.
+    void processBlock (const juce::dsp::AudioBlock<SampleType>& block) noexcept;
 
-    void timerCallback (int timerID) override;
+    // The redraw, for the owner's timer: does nothing unless timerID is this band's timerId.
+    void timerCallback (int timerID);
 
     // For tests and for owners that want reproducible redraws.
     void setRandomSeed (juce::int64 seed) noexcept { random.setSeed (seed); }

@@ -13,6 +13,14 @@ DecibelMath::Tables::Tables() noexcept
 
 const DecibelMath::Tables DecibelMath::tables;
 
+DecibelMath::ExpTables::ExpTables() noexcept
+{
+    for (size_t i = 0; i < expTableSize; ++i)
+        power[i] = std::exp2 ((double) i / (double) expTableSize);
+}
+
+const DecibelMath::ExpTables DecibelMath::expTables;
+
 float DecibelMath::exactLevelToDbFloat (double level) noexcept
 {
     return (float) (level > 0.0 ? std::fmax (20.0 * std::log10 (level), -100.0) : -100.0);

@@ -28,6 +28,30 @@ public:
     // The library route, which the fast one matches.
     static float exactLevelToDbFloat (double level) noexcept;
 
+    // 10^x in single precision, the linear gain of 20 x dB: a double-precision 2^t from a
+    // table and a short polynomial (relative error below 1e-13), rounded once to float.
+    // So it is 10^x correctly rounded except within 1e-13 of a tie; the library's powf is
+    // one float step off at about 0.05 % of arguments, so the two differ by at most one
+    // step (6e-8 of the value) there. Beyond |x| = 30 it is the library call.
+    static float exp10Float (float x) noexcept
+    {
+        if (! (x > -30.0f && x < 30.0f))
+            return std::pow (10.0f, x);
+
+        // Adding and taking away 1.5 x 2^52 rounds t to the nearest whole number.
+        const double t = (double) x * (log2Of10 * (double) expTableSize);
+        const double nearest = (t + roundingShift) - roundingShift;
+        const auto k = (std::int64_t) nearest;
+        const double r = (t - nearest) * (ln2 / (double) expTableSize);
+
+        // 2^(k / size) = 2^(k div size) x table[k mod size]; e^r by its Taylor series (|r| < 0.011).
+        const auto bits = (std::uint64_t) ((k >> expTableBits) + 1023) << 52;
+        double scale;
+        std::memcpy (&scale, &bits, sizeof scale);
+        const double p = r * (1.0 + r * (0.5 + r * (1.0 / 6.0 + r * (1.0 / 24.0 + r * (1.0 / 120.0)))));
+        return (float) (scale * expTables.power[(size_t) (k & (std::int64_t) (expTableSize - 1))] * (1.0 + p));
+    }
+
     // Natural logarithm of a positive normal number, within about 1e-14.
     static double naturalLog (double x) noexcept
     {
@@ -54,6 +78,8 @@ public:
 
 private:
     static constexpr double ln2 = 0.69314718055994530942;
+    static constexpr double log2Of10 = 3.32192809488736234787;
+    static constexpr double roundingShift = 6755399441055744.0; // 1.5 x 2^52
     static constexpr double ln10 = 2.30258509299404568402;
 
     static constexpr int logTableBits = 6;
@@ -66,4 +92,15 @@ private:
     };
 
     static const Tables tables;
+
+    static constexpr int expTableBits = 5;
+    static constexpr std::uint64_t expTableSize = 1u << expTableBits;
+
+    struct ExpTables
+    {
+        ExpTables() noexcept;
+        std::array<double, expTableSize> power; // 2^(i / size)
+    };
+
+    static const ExpTables expTables;
 };

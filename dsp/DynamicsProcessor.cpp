@@ -1,6 +1,6 @@
 #include "dsp/DynamicsProcessor.h"
 
-#include "core/Identifiers.h"
+#include "dsp/ChainTables.h"
 #include "dsp/DecibelMath.h"
 
 #include <cmath>
@@ -12,6 +12,7 @@ constexpr double lookaheadSeconds = (double) 0.002f;
 constexpr double meterFallSeconds = 0.01;
 constexpr double floorDb = -100.0;
 constexpr double ceilingDb = 100.0;
+int sharedChannels (int main, int detector) { return juce::jmin (main, detector); }
 } // namespace
 
 DynamicsProcessor::DynamicsProcessor (const juce::String& instanceName)
@@ -138,14 +139,20 @@ double DynamicsProcessor::levelOf (int channel, double detectorSample)
 DynamicsProcessor::GainSettings DynamicsProcessor::loadGainSettings() const noexcept
 {
     constexpr auto relaxed = std::memory_order_relaxed;
-    return { kneeForm.load (relaxed), curveFamily.load (relaxed),
-             thresholdDb.load (relaxed), kneeWidthDb.load (relaxed), ratio.load (relaxed),
-             (float) inverseRatio.load (relaxed),
-             thresholdLinear.load (relaxed), inverseThresholdLinear.load (relaxed), quietLevel.load (relaxed),
-             maxReductionDb.load (relaxed), clampGain.load (relaxed), clampGainDb.load (relaxed) };
+    GainSettings settings { kneeForm.load (relaxed), curveFamily.load (relaxed),
+                            thresholdDb.load (relaxed), kneeWidthDb.load (relaxed), ratio.load (relaxed),
+                            (float) inverseRatio.load (relaxed),
+                            thresholdLinear.load (relaxed), inverseThresholdLinear.load (relaxed), quietLevel.load (relaxed),
+                            maxReductionDb.load (relaxed), clampGain.load (relaxed), clampGainDb.load (relaxed),
+                            0.0f, 0.0f, 0.0f, 0.0f };
+    settings.thresholdFloat = (float) settings.threshold;
+    settings.widthFloat = (float) settings.width;
+    settings.halfWidthFloat = settings.widthFloat / 2.0f;
+    settings.slopeFloat = 1.0f / (float) settings.ratio - 1.0f;
+    return settings;
 }
 
-double DynamicsProcessor::curveDb (double levelDb, double level, const GainSettings& settings) const noexcept
+inline double DynamicsProcessor::curveDb (double levelDb, double level, const GainSettings& settings) const noexcept
 {
     const int form = settings.form;
     const int family = settings.family;
@@ -158,10 +165,10 @@ double DynamicsProcessor::curveDb (double levelDb, double level, const GainSetti
 
     if (form == 1)
     {
-        const float d = (float) levelDb - (float) threshold;
-        const float w = (float) width;
-        const float halfWidth = w / 2.0f;
-        const float slope = 1.0f / (float) r - 1.0f;
+        const float d = (float) levelDb - settings.thresholdFloat;
+        const float w = settings.widthFloat;
+        const float halfWidth = settings.halfWidthFloat;
+        const float slope = settings.slopeFloat;
         float change = 0.0f;
 
         if (family == 0)
@@ -229,15 +236,22 @@ double DynamicsProcessor::computeGain (int channel, double detectorSample)
 
 inline double DynamicsProcessor::gainFor (int channel, double detectorSample, const GainSettings& settings) noexcept
 {
-    const double level = levelOf (channel, detectorSample);
+    return gainForLevel (levelOf (channel, detectorSample), settings);
+}
 
+inline double DynamicsProcessor::gainForLevel (double level, const GainSettings& settings) noexcept
+{
+    const auto result = gainOf (level, settings);
+    lastGain = result.gain;
+    lastGainDb = result.gainDb;
+    clampFlag = result.clamped ? 1 : 0;
+    return (double) result.gain;
+}
+
+forcedinline DynamicsProcessor::Gain DynamicsProcessor::gainOf (double level, const GainSettings& settings) const noexcept
+{
     if (level <= settings.quietLevel)
-    {
-        lastGain = 1.0f;
-        lastGainDb = 0.0;
-        clampFlag = 0;
-        return 1.0;
-    }
+        return { 1.0f, 0.0, false };
 
     // The dB-domain knee reads the level as a float, which the fast conversion gives exactly.
     const double levelDb = settings.form == 1 ? (double) DecibelMath::levelToDbFloat (level)
@@ -248,19 +262,9 @@ inline double DynamicsProcessor::gainFor (int channel, double detectorSample, co
     const double changeDb = curveDb (levelDb, level, settings);
 
     if (-settings.maxReductionDb > changeDb)
-    {
-        lastGain = settings.clampGain;
-        lastGainDb = settings.clampGainDb;
-        clampFlag = 1;
-    }
-    else
-    {
-        lastGain = changeDb <= floorDb ? 0.0f : std::pow (10.0f, (float) changeDb / 20.0f);
-        lastGainDb = changeDb;
-        clampFlag = 0;
-    }
+        return { settings.clampGain, settings.clampGainDb, true };
 
-    return (double) lastGain;
+    return { changeDb <= floorDb ? 0.0f : DecibelMath::exp10Float ((float) changeDb / 20.0f), changeDb, false };
 }
 
 void DynamicsProcessor::updateMeter (double blockMaximum)
@@ -279,12 +283,96 @@ void DynamicsProcessor::snapFollowers()
         follower.snapToZero();
 }
 
-template <typename MainAt, typename DetectorAt>
-std::pair<double, double> DynamicsProcessor::processChannels (MainAt mainAt, DetectorAt detectorAt, int numChannels, int numSamples)
+std::pair<double, double> DynamicsProcessor::process (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const double>& detector)
 {
+    const int numChannels = juce::jmin ((int) spec.numChannels, sharedChannels ((int) main.getNumChannels(), (int) detector.getNumChannels()));
+    const int numSamples = (int) juce::jmin (main.getNumSamples(), detector.getNumSamples());
+    const auto mainAt = [&] (int ch) { return main.getChannelPointer ((size_t) ch); };
+    const auto detectorAt = [&] (int ch) { return detector.getChannelPointer ((size_t) ch); };
+
     if (numSamples <= 0)
         return {};
 
+    double sums[2] {};
+    double blockMaximum = 0.0;
+    const auto settings = loadGainSettings();
+
+    // The followers' steps run on locals: levels, coefficients and mode read once per
+    // block (the crest adaptation sets the coefficients before the block).
+    if (numChannels > 2)
+        return processChannelsStepwise (mainAt, detectorAt, numChannels, numSamples);
+
+    const int channels = numChannels;
+    double* mainData[2] {};
+    const double* keyData[2] {};
+    double level[2] {};
+    double attackK[2] {}, releaseK[2] {};
+    bool meanSquare[2] {};
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto& follower = followers[(size_t) ch];
+        if (follower.levels.empty())
+            return processChannelsStepwise (mainAt, detectorAt, numChannels, numSamples);
+        mainData[ch] = mainAt (ch);
+        keyData[ch] = detectorAt (ch);
+        level[ch] = follower.levels[0];
+        attackK[ch] = follower.attackCoefficient.load (std::memory_order_relaxed);
+        releaseK[ch] = follower.releaseCoefficient.load (std::memory_order_relaxed);
+        meanSquare[ch] = follower.mode.load (std::memory_order_relaxed) == AdaptiveEnvelopeFollower::meanSquareMode;
+    }
+
+    Gain last {};
+
+    const auto step = [&] (int ch, int i)
+    {
+        // AdaptiveEnvelopeFollower::processSample on the locals.
+        const double in = keyData[ch][i];
+        const double x = std::isfinite (in) ? in : 0.0;
+        const double v = meanSquare[ch] ? x * x : std::abs (x);
+        const double y = v + (level[ch] - v) * (v > level[ch] ? attackK[ch] : releaseK[ch]);
+        level[ch] = std::isfinite (y) ? y : 0.0;
+        double followed = meanSquare[ch] ? std::sqrt (y) : y;
+
+        if (! std::isfinite (followed))
+        {
+            // A level that overflowed restarts its follower (levels, smoothers, estimator).
+            followers[(size_t) ch].reset();
+            level[ch] = 0.0;
+            followed = 0.0;
+        }
+
+        last = gainOf (followed, settings);
+        blockMaximum = juce::jmax (blockMaximum, std::abs (last.gainDb));
+        mainData[ch][i] *= (double) last.gain;
+        sums[ch] += last.gainDb;
+    };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        gainReductionMeter.getNextValue();
+
+        for (int ch = 0; ch < channels; ++ch)
+            step (ch, i);
+    }
+
+    for (int ch = 0; ch < channels; ++ch)
+        followers[(size_t) ch].levels[0] = level[ch];
+
+    if (channels > 0)
+    {
+        lastGain = last.gain;
+        lastGainDb = last.gainDb;
+        clampFlag = last.clamped ? 1 : 0;
+    }
+
+    updateMeter (blockMaximum);
+    snapFollowers();
+    return { -sums[0] / numSamples, -sums[1] / numSamples };
+}
+
+template <typename MainAt, typename DetectorAt>
+std::pair<double, double> DynamicsProcessor::processChannelsStepwise (MainAt mainAt, DetectorAt detectorAt, int numChannels, int numSamples)
+{
     double sums[2] {};
     double blockMaximum = 0.0;
     const auto settings = loadGainSettings();
@@ -362,37 +450,6 @@ std::pair<double, double> DynamicsProcessor::processChannelsWithLookahead (MainA
     updateMeter (blockMaximum);
     snapFollowers();
     return { -sums[0] / numSamples, -sums[1] / numSamples };
-}
-
-namespace
-{
-int sharedChannels (int main, int detector) { return juce::jmin (main, detector); }
-} // namespace
-
-std::pair<double, double> DynamicsProcessor::process (juce::AudioBuffer<double>& main, const juce::AudioBuffer<double>& detector)
-{
-    jassert (detector.getNumChannels() >= main.getNumChannels() && detector.getNumSamples() >= main.getNumSamples());
-    return processChannels ([&] (int ch) { return main.getWritePointer (ch); },
-                            [&] (int ch) { return detector.getReadPointer (ch); },
-                            sharedChannels (main.getNumChannels(), detector.getNumChannels()),
-                            juce::jmin (main.getNumSamples(), detector.getNumSamples()));
-}
-
-std::pair<double, double> DynamicsProcessor::process (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const double>& detector)
-{
-    return processChannels ([&] (int ch) { return main.getChannelPointer ((size_t) ch); },
-                            [&] (int ch) { return detector.getChannelPointer ((size_t) ch); },
-                            juce::jmin ((int) spec.numChannels, sharedChannels ((int) main.getNumChannels(), (int) detector.getNumChannels())),
-                            (int) juce::jmin (main.getNumSamples(), detector.getNumSamples()));
-}
-
-std::pair<double, double> DynamicsProcessor::processWithLookahead (juce::AudioBuffer<double>& main, const juce::AudioBuffer<double>& detector)
-{
-    jassert (detector.getNumChannels() >= main.getNumChannels() && detector.getNumSamples() >= main.getNumSamples());
-    return processChannelsWithLookahead ([&] (int ch) { return main.getWritePointer (ch); },
-                                         [&] (int ch) { return detector.getReadPointer (ch); },
-                                         sharedChannels (main.getNumChannels(), detector.getNumChannels()),
-                                         juce::jmin (main.getNumSamples(), detector.getNumSamples()));
 }
 
 std::pair<double, double> DynamicsProcessor::processWithLookahead (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const double>& detector)

@@ -32,13 +32,12 @@ public:
     double computeGain (int channel, double detectorSample);
 
     // Both return the mean reduction of channel 0 and of channel 1 in dB
-    // (positive when the gain is below 1); a missing channel reads 0.
-    std::pair<double, double> process (juce::AudioBuffer<double>& main, const juce::AudioBuffer<double>& detector);
+    // (positive when the gain is below 1); a missing channel reads 0. They run over the
+    // channels main, detector and the latest prepare have in common.
     std::pair<double, double> process (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const double>& detector);
 
     // As process, but for the instance named "processor1" the audio is delayed by
     // 2 ms and the gains by 1 ms, so each gain sees 1 ms into the future.
-    std::pair<double, double> processWithLookahead (juce::AudioBuffer<double>& main, const juce::AudioBuffer<double>& detector);
     std::pair<double, double> processWithLookahead (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const double>& detector);
 
     // The straight line through (x[0], y[0]) and (x[1], y[1]), evaluated at v.
@@ -66,9 +65,10 @@ public:
     std::atomic<int> curveFamily { 0 };
 
 private:
-    // ChannelAt (int) gives a channel's first sample; shared by the buffer and block overloads.
+    // ChannelAt (int) gives a channel's first sample.
+    // The plain per-sample route, for more than two channels or unprepared followers.
     template <typename MainAt, typename DetectorAt>
-    std::pair<double, double> processChannels (MainAt mainAt, DetectorAt detectorAt, int numChannels, int numSamples);
+    std::pair<double, double> processChannelsStepwise (MainAt mainAt, DetectorAt detectorAt, int numChannels, int numSamples);
     template <typename MainAt, typename DetectorAt>
     std::pair<double, double> processChannelsWithLookahead (MainAt mainAt, DetectorAt detectorAt, int numChannels, int numSamples);
 
@@ -81,10 +81,22 @@ private:
         double thresholdLinear, inverseThresholdLinear, quietLevel, maxReductionDb;
         float clampGain;
         double clampGainDb;
+        // The dB-domain knee's single-precision terms, derived once per block.
+        float thresholdFloat, widthFloat, halfWidthFloat, slopeFloat;
     };
 
     GainSettings loadGainSettings() const noexcept;
     double gainFor (int channel, double detectorSample, const GainSettings& settings) noexcept;
+    double gainForLevel (double level, const GainSettings& settings) noexcept;
+
+    // One gain and what the stage reports for it.
+    struct Gain
+    {
+        float gain;
+        double gainDb;
+        bool clamped;
+    };
+    Gain gainOf (double level, const GainSettings& settings) const noexcept;
     double levelOf (int channel, double detectorSample);
     double curveDb (double levelDb, double level, const GainSettings& settings) const noexcept;
     void updateMeter (double blockMaximum);

@@ -1,15 +1,12 @@
 #pragma once
 
 #include <juce_dsp/juce_dsp.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 // One-pole value smoother with a per-sample coefficient given directly (independent of
 // the sample rate). Each step moves the value a fixed fraction of the way to the target
-// and snaps onto it once closer than the smallest coefficient.
-//
-// It is a Component only by lineage: it is never shown or painted, and the step below
-// is inline and non-virtual so a filter stepping seven of them per sample stays cheap.
-class MSmoother : public juce::Component
+// and snaps onto it once closer than the smallest coefficient. The step is inline, so a
+// filter stepping seven of them per sample stays cheap.
+class MSmoother
 {
 public:
     MSmoother() = default;

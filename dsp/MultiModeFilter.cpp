@@ -114,37 +114,22 @@ void MultiModeFilter::updateChannel (int c)
     }
 }
 
-void MultiModeFilter::process (juce::AudioBuffer<double>& buffer) noexcept
-{
-    buffer.setNotClear();
-
-    if (bypassed)
-        return;
-
-    processChannels (buffer.getArrayOfWritePointers(), (size_t) buffer.getNumChannels(), (size_t) buffer.getNumSamples());
-}
-
 void MultiModeFilter::process (const juce::dsp::AudioBlock<double>& block) noexcept
 {
     if (bypassed)
         return;
 
+    const auto numSamples = block.getNumSamples();
     const auto numBlockChannels = juce::jmin ((size_t) 2, block.getNumChannels());
     double* channels[2] {};
-
     for (size_t i = 0; i < numBlockChannels; ++i)
         channels[i] = block.getChannelPointer (i);
 
-    processChannels (channels, numBlockChannels, block.getNumSamples());
-}
-
-void MultiModeFilter::processChannels (double* const* channels, size_t numBlockChannels, size_t numSamples) noexcept
-{
-    if (numBlockChannels >= 2 && channels[0] != channels[1]
+    if (numBlockChannels == 2 && channels[0] != channels[1]
         && SmoothedIirFilter::processSettledPair (channelFilter[0], channelFilter[1], channels[0], channels[1], numSamples))
         return;
 
-    for (size_t i = 0; i < juce::jmin ((size_t) 2, numBlockChannels); ++i)
+    for (size_t i = 0; i < numBlockChannels; ++i)
     {
         auto& filter = channelFilter[i];
 

@@ -45,7 +45,6 @@ public:
 
     // Filters channels 0 and 1 in place; further channels pass unchanged. While bypassed
     // neither the audio nor the states are touched.
-    void process (juce::AudioBuffer<double>& buffer) noexcept;
     void process (const juce::dsp::AudioBlock<double>& block) noexcept;
 
     int getType() const noexcept                   { return type; }
@@ -73,7 +72,6 @@ public:
 
 private:
     void updateChannel (int channel);
-    void processChannels (double* const* channels, size_t numBlockChannels, size_t numSamples) noexcept;
 
     const int type;
 

@@ -166,81 +166,71 @@ void OversamplingManager::selectRoute (int route, int stage) noexcept
     lastStage = stage;
 }
 
-void OversamplingManager::process (juce::AudioBuffer<double>& main,
-                                   const juce::AudioBuffer<double>& detector,
-                                   const Callback& callback) noexcept
+OversamplingManager::RaisedBlocks OversamplingManager::processSamplesUp (const juce::dsp::AudioBlock<double>& main,
+                                                                      const juce::dsp::AudioBlock<const double>& detector) noexcept
 {
     // Read once, so a parameter change during the block cannot split it between routes.
     const int route = type.load();
     const int stage = stageIndex.load();
 
-    if (! prepared || route < 0 || route > 2)
-        return;
+    activeRoute = -1;
+    raised = {};
 
-    const size_t numSamples = (size_t) std::min (main.getNumSamples(), detector.getNumSamples());
-    const size_t mainChannels = std::min ((size_t) main.getNumChannels(), (size_t) spec.numChannels);
-    const size_t detectorChannels = std::min ((size_t) detector.getNumChannels(), (size_t) spec.numChannels);
+    const size_t length = std::min (main.getNumSamples(), detector.getNumSamples());
+    const size_t mainChannels = std::min (main.getNumChannels(), (size_t) spec.numChannels);
+    const size_t detectorChannels = std::min (detector.getNumChannels(), (size_t) spec.numChannels);
 
-    if (numSamples == 0 || mainChannels == 0)
-        return;
+    if (! prepared || route < 0 || route > 2 || length == 0 || mainChannels == 0)
+        return raised;
 
+    jassert (length <= spec.maximumBlockSize);
     selectRoute (route, stage);
+    activeRoute = route;
+    activeStage = stage;
 
-    const juce::dsp::AudioBlock<double> mainBlock = juce::dsp::AudioBlock<double> (main).getSubsetChannelBlock (0, mainChannels);
-    const juce::dsp::AudioBlock<const double> detectorBlock = juce::dsp::AudioBlock<const double> (detector).getSubsetChannelBlock (0, detectorChannels);
-    const size_t slice = spec.maximumBlockSize;
-
-    for (size_t start = 0; start < numSamples; start += slice)
-    {
-        const size_t length = std::min (slice, numSamples - start);
-        processSlice (route, stage, mainBlock.getSubBlock (start, length),
-                      detectorBlock.getSubBlock (start, length), callback);
-    }
-}
-
-void OversamplingManager::processSlice (int route, int stage,
-                                        juce::dsp::AudioBlock<double> main,
-                                        juce::dsp::AudioBlock<const double> detector,
-                                        const Callback& callback) noexcept
-{
-    const size_t length = main.getNumSamples();
+    const auto mainIn = main.getSubsetChannelBlock (0, mainChannels).getSubBlock (0, length);
+    const auto detectorIn = detector.getSubsetChannelBlock (0, detectorChannels).getSubBlock (0, length);
 
     if (route == 0)
     {
         const size_t raisedLength = length * (size_t) FirOversampler::factor;
-        auto mainRaised = juce::dsp::AudioBlock<double> (mainUp)
-                              .getSubsetChannelBlock (0, main.getNumChannels())
-                              .getSubBlock (0, raisedLength);
-        auto detectorRaised = juce::dsp::AudioBlock<double> (detectorUp)
-                                  .getSubsetChannelBlock (0, detector.getNumChannels())
-                                  .getSubBlock (0, raisedLength);
-
-        fir.upsample (main, mainRaised);
-        fir.upsample (detector, detectorRaised);
-        callback (mainRaised, detectorRaised);
-        fir.downsample (main, mainRaised);
-        return;
+        raised.main = juce::dsp::AudioBlock<double> (mainUp).getSubsetChannelBlock (0, mainChannels).getSubBlock (0, raisedLength);
+        raised.detector = juce::dsp::AudioBlock<double> (detectorUp).getSubsetChannelBlock (0, detectorChannels).getSubBlock (0, raisedLength);
+        fir.upsample (mainIn, raised.main);
+        fir.upsample (detectorIn, raised.detector);
+        return raised;
     }
-
-    auto& mainUp = *mainUpsampler[(size_t) stage];
-    auto& mainDown = *mainDownsampler[(size_t) stage];
-    auto& detectorStage = *detectorUpsampler[(size_t) stage];
-
-    auto mainRaised = mainUp.process (main);
-    auto detectorRaised = detectorStage.process (detector);
 
     // The half-band filters hold a non-finite sample for their whole length: start them afresh.
-    bool nonFinite = containsNonFinite (main) || containsNonFinite (detector);
+    inputNonFinite = containsNonFinite (mainIn) || containsNonFinite (detectorIn);
+    raised.main = mainUpsampler[(size_t) stage]->process (mainIn);
+    raised.detector = detectorUpsampler[(size_t) stage]->process (detectorIn);
+    return raised;
+}
 
-    callback (mainRaised, detectorRaised);
+void OversamplingManager::processSamplesDown (const juce::dsp::AudioBlock<double>& main) noexcept
+{
+    if (activeRoute < 0)
+        return;
 
-    nonFinite = nonFinite || containsNonFinite (mainRaised);
-    mainDown.process (mainRaised, main);
+    auto mainOut = main.getSubsetChannelBlock (0, raised.main.getNumChannels());
 
-    if (nonFinite)
+    if (activeRoute == 0)
     {
-        mainUp.reset();
-        mainDown.reset();
-        detectorStage.reset();
+        fir.downsample (mainOut, raised.main);
     }
+    else
+    {
+        const bool nonFinite = inputNonFinite || containsNonFinite (raised.main);
+        mainDownsampler[(size_t) activeStage]->process (raised.main, mainOut);
+
+        if (nonFinite)
+        {
+            mainUpsampler[(size_t) activeStage]->reset();
+            mainDownsampler[(size_t) activeStage]->reset();
+            detectorUpsampler[(size_t) activeStage]->reset();
+        }
+    }
+
+    activeRoute = -1;
 }

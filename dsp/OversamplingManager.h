@@ -9,11 +9,10 @@
 
 #include <array>
 #include <atomic>
-#include <functional>
 #include <memory>
 
-// Runs a callback at a raised rate on a main and a detector block and brings the main block back
-// to the base rate. Type 0 is the system's own 2x route; types 1 and 2 use the framework's
+// Raises a main and a detector block to a higher rate and brings the main block back to the
+// base rate, in the two steps juce::dsp::Oversampling has: the owner processes in between. Type 0 is the system's own 2x route; types 1 and 2 use the framework's
 // oversamplers (2x, or 8x, 4x or 2x by sample rate). Three delay lines follow the latency so
 // owners can align their dry paths.
 //
@@ -22,9 +21,6 @@
 class OversamplingManager
 {
 public:
-    using Callback = std::function<void (juce::dsp::AudioBlock<double>& main,
-                                         juce::dsp::AudioBlock<double>& detector)>;
-
     static constexpr int numStages = 4;      // 1x, 2x, 4x, 8x
     static constexpr int numDelayLines = 3;
     static constexpr int maximumDelay = 500;
@@ -56,22 +52,29 @@ public:
     // Allocation-free.
     void reset() noexcept;
 
-    // The detector is only read: its raised-rate result is the callback's and is never brought
-    // back. Blocks longer than the prepared maximum are processed in slices; channels beyond
-    // the prepared ones are left alone.
-    void process (juce::AudioBuffer<double>& main,
-                  const juce::AudioBuffer<double>& detector,
-                  const Callback& callback) noexcept;
+    // The raised-rate views of one block; they stay valid until processSamplesDown.
+    struct RaisedBlocks
+    {
+        juce::dsp::AudioBlock<double> main, detector;
+    };
+
+    // Up: main and detector, at most getMaximumBlockSize() samples long, are raised; the
+    // detector is only read and its raised signal is never brought back. Channels beyond
+    // the prepared ones are left out. Unprepared, or with an unknown type, both views are
+    // empty and processSamplesDown leaves main as it was.
+    RaisedBlocks processSamplesUp (const juce::dsp::AudioBlock<double>& main,
+                                   const juce::dsp::AudioBlock<const double>& detector) noexcept;
+
+    // Down: the raised main signal back into main, the block given to processSamplesUp.
+    void processSamplesDown (const juce::dsp::AudioBlock<double>& main) noexcept;
+
+    size_t getMaximumBlockSize() const noexcept { return spec.maximumBlockSize; }
 
     SmoothedDelayLine& getDelayLine (int index) noexcept;
 
 private:
     void buildOversamplers (size_t numChannels);
     void selectRoute (int route, int stage) noexcept;
-    void processSlice (int route, int stage,
-                       juce::dsp::AudioBlock<double> main,
-                       juce::dsp::AudioBlock<const double> detector,
-                       const Callback& callback) noexcept;
 
     std::array<SmoothedDelayLine, numDelayLines> delayLine { SmoothedDelayLine (maximumDelay),
                                                              SmoothedDelayLine (maximumDelay),
@@ -95,6 +98,12 @@ private:
     // Audio thread only: what the previous block ran, so a switch starts from clean filters.
     int lastRoute = -1;
     int lastStage = -1;
+
+    // Audio thread only: what processSamplesUp chose, for processSamplesDown.
+    int activeRoute = -1;
+    int activeStage = 0;
+    bool inputNonFinite = false;
+    RaisedBlocks raised;
 
     // The filters chooseFactor last made active: -1 none (off), 0 the own route, 1 + stage
     // the framework's.

@@ -33,15 +33,16 @@ void SmoothedDelayLine::reset() noexcept
     buffer.clear();
 }
 
-void SmoothedDelayLine::processBlock (juce::AudioBuffer<double>& block) noexcept
+void SmoothedDelayLine::processBlock (const juce::dsp::AudioBlock<double>& block) noexcept
 {
-    const int channels = std::min ({ maxChannels, block.getNumChannels(), buffer.getNumChannels() });
+    const int channels = std::min ({ maxChannels, (int) block.getNumChannels(), buffer.getNumChannels() });
+    const int numSamples = (int) block.getNumSamples();
 
     for (int c = 0; c < channels; ++c)
     {
-        auto* data = block.getWritePointer (c);
+        auto* data = block.getChannelPointer ((size_t) c);
 
-        for (int i = 0; i < block.getNumSamples(); ++i)
+        for (int i = 0; i < numSamples; ++i)
         {
             pushSample (c, data[i]);
             data[i] = popSample (c);

@@ -18,7 +18,7 @@ public:
     void reset() noexcept;
 
     // Delays channels 0 and 1 in place; further channels pass unchanged.
-    void processBlock (juce::AudioBuffer<double>& buffer) noexcept;
+    void processBlock (const juce::dsp::AudioBlock<double>& block) noexcept;
 
     // channel -1 sets both channels. Clamped into the ring.
     void setDelay (double samples, int channel);

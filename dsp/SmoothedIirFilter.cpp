@@ -1,5 +1,9 @@
 #include "dsp/SmoothedIirFilter.h"
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
     constexpr double snapThreshold = (double) 1.0e-8f;
@@ -133,9 +137,42 @@ bool SmoothedIirFilter::processSettledPair (SmoothedIirFilter& left, SmoothedIir
     const double rb0 = coefficient (right, 0), rb1 = coefficient (right, 1), rb2 = coefficient (right, 2);
     const double ra1 = coefficient (right, 3), ra2 = coefficient (right, 4);
     double l0 = left.state[0], l1 = left.state[1], r0 = right.state[0], r1 = right.state[1];
+    size_t i = 0;
+
+   #if defined (__SSE2__)
+    // Both channels in one register, two samples per pass: per channel the same products
+    // and sums in the same order as the plain loop below, so the same bits.
+    {
+        const __m128d b0 = _mm_set_pd (rb0, lb0), b1 = _mm_set_pd (rb1, lb1), b2 = _mm_set_pd (rb2, lb2);
+        const __m128d a1 = _mm_set_pd (ra1, la1), a2 = _mm_set_pd (ra2, la2);
+        __m128d s0 = _mm_set_pd (r0, l0), s1 = _mm_set_pd (r1, l1);
+
+        const auto step = [&] (__m128d x)
+        {
+            const __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), s0);
+            s0 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, x), _mm_mul_pd (a1, y)), s1);
+            s1 = _mm_sub_pd (_mm_mul_pd (b2, x), _mm_mul_pd (a2, y));
+            return y;
+        };
+
+        for (; i + 2 <= numSamples; i += 2)
+        {
+            const __m128d leftPair = _mm_loadu_pd (leftData + i), rightPair = _mm_loadu_pd (rightData + i);
+            const __m128d first = step (_mm_unpacklo_pd (leftPair, rightPair));
+            const __m128d second = step (_mm_unpackhi_pd (leftPair, rightPair));
+            _mm_storeu_pd (leftData + i, _mm_unpacklo_pd (first, second));
+            _mm_storeu_pd (rightData + i, _mm_unpackhi_pd (first, second));
+        }
+
+        l0 = _mm_cvtsd_f64 (s0);
+        r0 = _mm_cvtsd_f64 (_mm_unpackhi_pd (s0, s0));
+        l1 = _mm_cvtsd_f64 (s1);
+        r1 = _mm_cvtsd_f64 (_mm_unpackhi_pd (s1, s1));
+    }
+   #endif
 
     // The two recurrences are independent: interleaved, each waits less on its own.
-    for (size_t i = 0; i < numSamples; ++i)
+    for (; i < numSamples; ++i)
     {
         const double xl = leftData[i];
         const double xr = rightData[i];

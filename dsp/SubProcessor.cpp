@@ -1,5 +1,5 @@
 #include "dsp/SubProcessor.h"
-#include "core/Identifiers.h"
+#include "dsp/ChainTables.h"
 #include "dsp/DspContext.h"
 
 #include <cmath>
@@ -34,8 +34,6 @@ void setBoth (Filter& filter, float frequency, double gain)
 SubProcessor::SubProcessor (const DspContext& context, const juce::String& processorName)
     : name (processorName),
       compressor (std::make_unique<DynamicsProcessor> (processorName)),
-      shaperPairA (context),
-      shaperQuad (context),
       sidechainHighPass (std::make_unique<MultiModeFilter> (3)),
       peak639 (std::make_unique<MultiModeFilter> (4)),
       peak757 (std::make_unique<MultiModeFilter> (4)),
@@ -45,29 +43,51 @@ SubProcessor::SubProcessor (const DspContext& context, const juce::String& proce
       peak45 (std::make_unique<MultiModeFilter> (4)),
       driftPeak800 (std::make_unique<MultiModeFilter> (4)),
       driftPeak2520 (std::make_unique<MultiModeFilter> (4)),
-      shaperPairB (context),
-      foldShaper (createZ283 (context)),
-      gainRampA (std::make_unique<GainRamp>()),
-      gainRampB (std::make_unique<GainRamp>()),
-      oversampling (std::make_unique<OversamplingManager>())
+      oversampling (std::make_unique<OversamplingManager>()),
+      dormant (context)
 {
-    DynamicsPair::createDualDspState (dynamicsPair);
-
     for (auto& value : publishedReduction)
         value.store (0.0);
-
-    // Built once: the oversampled path hands it raised-rate blocks.
-    oversampledCompression = [this] (juce::dsp::AudioBlock<double>& main, juce::dsp::AudioBlock<double>& detector)
-    {
-        processDetector (detector);
-        peak45->process (detector);
-        applyCompression (main, detector);
-    };
 }
 
-SubProcessor::~SubProcessor()
+SubProcessor::Dormant::Dormant (const DspContext& context)
+    : shaperPairA (context),
+      shaperPairB (context),
+      shaperQuad (context),
+      foldShaper (createZ283 (context)),
+      gainRampA (std::make_unique<GainRamp>()),
+      gainRampB (std::make_unique<GainRamp>())
 {
-    stopTimer (0);
+    DynamicsPair::createDualDspState (dynamicsPair);
+}
+
+void SubProcessor::Dormant::prepare (const juce::dsp::ProcessSpec& baseSpec)
+{
+    shaperPairB.prepare (baseSpec, 0.0f);
+    for (auto& shaper : shaperPairB.shaper)
+        shaper->setAmount (0.023f);
+
+    foldShaper->prepare (baseSpec);
+    if (foldShaper->getShaperMode() != 1)
+        foldShaper->setShaperMode (1);
+    foldShaper->setAmount (9.0f * 0.075f / 36.0f + 0.025f);
+    foldShaper->setCutoff (11.0f);
+
+    shaperPairA.prepare (baseSpec, 0.0f);
+    for (auto& shaper : shaperPairA.shaper)
+        shaper->setAmount (0.023f);
+
+    shaperQuad.prepare (baseSpec);
+    shaperQuad.shaper[0]->setAmount (0.023f);
+    shaperQuad.shaper[2]->setAmount (0.023f);
+    shaperQuad.shaper[1]->setAmount (0.02718f);
+    shaperQuad.shaper[3]->setAmount (0.02718f);
+    shaperQuad.outputGain = std::pow (10.0f, -0.002375f);
+
+    dynamicsPair->prepare (baseSpec);
+
+    gainRampA->setGain (1.0);
+    gainRampB->setGain (1.0);
 }
 
 //==============================================================================
@@ -75,29 +95,29 @@ void SubProcessor::setParameter (int code, float value)
 {
     switch (code)
     {
-        case 0:  sidechainSwitchValue.exchange (value); break;
-        case 1:  ratioTableSelect.exchange (value); break;
+        case sidechainSwitchCode: sidechainSwitchValue.exchange (value); break;
+        case ratioTableCode: ratioTableSelect.exchange (value); break;
 
-        case 2:
+        case highPassTableCode:
             highPassTableSelect.exchange (value);
             setSidechainHighPass (highPassIndex.load());
             break;
 
-        case 5:  ratioIndex.exchange (value); break;
+        case ratioIndexCode: ratioIndex.exchange (value); break;
 
-        case 6:
+        case attackCode:
             attackValue.exchange (value);
             for (int i = 0; i < 2; ++i)
                 compressor->getFollower (i).attackFactor = 0.9f * value;
             break;
 
-        case 7:
+        case releaseCode:
             releaseValue.exchange (value);
             for (int i = 0; i < 2; ++i)
                 compressor->getFollower (i).releaseFactor = 0.9f * value;
             break;
 
-        case 8:
+        case kneeCode:
         {
             kneeIndex.exchange (value);
             const float first = kneeTable.isEmpty() ? 0.0f : kneeTable.getFirst();
@@ -107,12 +127,12 @@ void SubProcessor::setParameter (int code, float value)
             break;
         }
 
-        case 10:
+        case highPassCode:
             highPassIndex.exchange (value);
             setSidechainHighPass (value);
             break;
 
-        case 11:
+        case hammerCode:
         {
             hammerSwitch.exchange (value);
             const bool on = value != 0.0f;
@@ -122,13 +142,13 @@ void SubProcessor::setParameter (int code, float value)
             break;
         }
 
-        case 12:
+        case oversamplingSwitchCode:
             oversamplingSwitch.exchange (value);
             oversampling->enabled = (int) value != 0;
             oversamplingFollowUp();
             break;
 
-        case 13:
+        case oversamplingTypeCode:
             oversamplingType.exchange (value);
             // While oversampling is off the type is only recorded: re-preparing for it would
             // restart the compressor for a control with no audible effect. Switching on applies it.
@@ -137,7 +157,7 @@ void SubProcessor::setParameter (int code, float value)
                 oversamplingFollowUp();
             break;
 
-        case 14:
+        case followerFrequencyCode:
         {
             followerFrequencyValue.exchange (value);
             const float f = juce::jmin (1000.0f, juce::jmax (10.0f, value * 1.7f / 10.0f * 900.0f / 10.0f + 100.0f));
@@ -150,7 +170,7 @@ void SubProcessor::setParameter (int code, float value)
             break;
         }
 
-        case 17: subSwitch.exchange (value); break;
+        case subSwitchCode: subSwitch.exchange (value); break;
 
         default: break; // codes without a handler change nothing
     }
@@ -208,28 +228,10 @@ void SubProcessor::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     numChannels = (int) spec.numChannels;
 
-    prepareShapers();
+    dormant.prepare (spec);
 
     prepareAtRate (spec);
-
-    shaperPairA.prepare (spec, 0.0f);
-    for (auto& shaper : shaperPairA.shaper)
-        shaper->setAmount (0.023f);
-
-    shaperQuad.prepare (spec);
-    shaperQuad.shaper[0]->setAmount (0.023f);
-    shaperQuad.shaper[2]->setAmount (0.023f);
-    shaperQuad.shaper[1]->setAmount (0.02718f);
-    shaperQuad.shaper[3]->setAmount (0.02718f);
-    shaperQuad.outputGain = std::pow (10.0f, -0.002375f);
-
-    dynamicsPair->prepare (spec);
-
     prepareTextureBands();
-
-    gainRampA->setGain (1.0);
-    gainRampB->setGain (1.0);
-
     oversampling->prepare (spec);
 
     for (int i = 0; i < 2; ++i)
@@ -265,19 +267,6 @@ void SubProcessor::reset() noexcept
     publishMeters();
 
     lastRatioRedrawMs = lastDriftPeakARedrawMs = lastDriftPeakBRedrawMs = 0;
-}
-
-void SubProcessor::prepareShapers()
-{
-    shaperPairB.prepare (spec, 0.0f);
-    for (auto& shaper : shaperPairB.shaper)
-        shaper->setAmount (0.023f);
-
-    foldShaper->prepare (spec);
-    if (foldShaper->getShaperMode() != 1)
-        foldShaper->setShaperMode (1);
-    foldShaper->setAmount (9.0f * 0.075f / 36.0f + 0.025f);
-    foldShaper->setCutoff (11.0f);
 }
 
 void SubProcessor::prepareAtRate (const juce::dsp::ProcessSpec& rateSpec)
@@ -347,7 +336,6 @@ void SubProcessor::prepareTextureBands()
     hp.timerCallback (hp.timerId);
     hp.timerIntervalMs = row->hpTimer;
     hp.timerCallback (hp.timerId);
-    hp.startTimer (hp.timerId, (int) row->hpTimer);
 
     auto& bell = textureBell;
     bell.frequency = row->bellFrequency;
@@ -360,11 +348,10 @@ void SubProcessor::prepareTextureBands()
     bell.timerCallback (bell.timerId);
     bell.timerIntervalMs = row->bellTimer;
     bell.timerCallback (bell.timerId);
-    bell.startTimer (bell.timerId, (int) row->bellTimer);
 }
 
 //==============================================================================
-void SubProcessor::process (juce::AudioBuffer<double>& main, const juce::AudioBuffer<double>& detector)
+void SubProcessor::process (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const double>& key)
 {
     if (ratePending.load())
         applyPendingRate();
@@ -379,34 +366,37 @@ void SubProcessor::process (juce::AudioBuffer<double>& main, const juce::AudioBu
 
     if (oversamplingSwitch.load() != 0.0f)
     {
-        oversampling->process (main, detector, oversampledCompression);
+        // The raised-rate buffers hold one prepared block: a longer one goes in slices.
+        const size_t slice = oversampling->getMaximumBlockSize();
+        for (size_t start = 0; start < main.getNumSamples(); start += slice)
+        {
+            const auto length = std::min (slice, main.getNumSamples() - start);
+            const auto mainSlice = main.getSubBlock (start, length);
+            auto raised = oversampling->processSamplesUp (mainSlice, key.getSubBlock (start, length));
+            compress (raised.main, raised.detector);
+            oversampling->processSamplesDown (mainSlice);
+        }
     }
     else
     {
-        detectorCopy.makeCopyOf (detector, true);
-        processDetector (detectorCopy);
-        peak45->process (detectorCopy);
-        applyCompression (main, detectorCopy);
+        // The key is only read: its shaping runs on a copy.
+        auto keyCopy = bandBlock (detectorCopy, key);
+        keyCopy.copyFrom (key);
+        compress (main, keyCopy);
     }
 
     publishMeters();
 }
 
-juce::dsp::AudioBlock<double> SubProcessor::bandBlock (juce::AudioBuffer<double>& buffer, const juce::dsp::AudioBlock<double>& like) noexcept
+template <typename Block>
+juce::dsp::AudioBlock<double> SubProcessor::bandBlock (juce::AudioBuffer<double>& buffer, const Block& like) noexcept
 {
     const auto channels = juce::jmin ((size_t) buffer.getNumChannels(), like.getNumChannels());
     const auto samples = juce::jmin ((size_t) buffer.getNumSamples(), like.getNumSamples());
     return juce::dsp::AudioBlock<double> (buffer).getSubsetChannelBlock (0, channels).getSubBlock (0, samples);
 }
 
-void SubProcessor::processDetector (juce::AudioBuffer<double>& detector)
-{
-    detector.setNotClear();
-    juce::dsp::AudioBlock<double> block (detector);
-    processDetector (block);
-}
-
-void SubProcessor::processDetector (juce::dsp::AudioBlock<double>& detector)
+void SubProcessor::processDetector (const juce::dsp::AudioBlock<double>& detector)
 {
     if (highPassIndex.load() > 0.0f && highPassEnabled.load() != 0)
         sidechainHighPass->process (detector);
@@ -438,13 +428,7 @@ void SubProcessor::processDetector (juce::dsp::AudioBlock<double>& detector)
         stereoLink (detector, stereoLinkPercent.load());
 }
 
-void SubProcessor::stereoLink (juce::AudioBuffer<double>& detector, float percent)
-{
-    juce::dsp::AudioBlock<double> block (detector);
-    stereoLink (block, percent);
-}
-
-void SubProcessor::stereoLink (juce::dsp::AudioBlock<double>& detector, float percent)
+void SubProcessor::stereoLink (const juce::dsp::AudioBlock<double>& detector, float percent)
 {
     if (numChannels != 2 || detector.getNumChannels() < 2)
         return;
@@ -463,14 +447,17 @@ void SubProcessor::stereoLink (juce::dsp::AudioBlock<double>& detector, float pe
     }
 }
 
-void SubProcessor::applyCompression (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& detector)
+void SubProcessor::compress (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<double>& key)
 {
-    juce::dsp::AudioBlock<double> mainBlock (main);
-    juce::dsp::AudioBlock<double> detectorBlock (detector);
-    applyCompression (mainBlock, detectorBlock);
+    if (main.getNumSamples() == 0)
+        return;
+
+    processDetector (key);
+    peak45->process (key);
+    applyCompression (main, key);
 }
 
-void SubProcessor::applyCompression (juce::dsp::AudioBlock<double>& main, juce::dsp::AudioBlock<double>& detector)
+void SubProcessor::applyCompression (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<double>& detector)
 {
     const int n = (int) main.getNumSamples();
 
@@ -537,14 +524,18 @@ void SubProcessor::updateJitter()
         lastRatioRedrawMs = millisecondClock();
     }
 
-    // The drift filters only take new coefficients; no signal passes through them.
+    // No signal passes through the drift filters and nothing reads their coefficients:
+    // they take the drawn settings without computing coefficients on the audio thread.
     const auto redrawDrift = [this] (MultiModeFilter& filter, juce::uint32& lastRedrawMs, double intervalMs, double gain, double quality)
     {
         if ((double) (juce::uint32) (millisecondClock() - lastRedrawMs) < intervalMs)
             return;
 
-        filter.setGain ((float) gain, (float) gain);
-        filter.setQuality ((float) quality, (float) quality);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            filter.gain[ch].store ((float) gain);
+            filter.quality[ch].store ((float) quality);
+        }
         lastRedrawMs = millisecondClock();
     };
 
@@ -552,18 +543,13 @@ void SubProcessor::updateJitter()
     redrawDrift (*driftPeak2520, lastDriftPeakBRedrawMs, (1.0 + r6) * 7.0, 1.0 + r7, 1.0 + r8);
 }
 
-void SubProcessor::delayByLatencyA (juce::AudioBuffer<double>& buffer)
+void SubProcessor::delayByLatencyA (const juce::dsp::AudioBlock<double>& block)
 {
-    oversampling->getDelayLine (0).processBlock (buffer);
+    oversampling->getDelayLine (0).processBlock (block);
 }
 
-void SubProcessor::delayByLatencyB (juce::AudioBuffer<double>& buffer)
+void SubProcessor::delayByLatencyB (const juce::dsp::AudioBlock<double>& block)
 {
-    oversampling->getDelayLine (1).processBlock (buffer);
+    oversampling->getDelayLine (1).processBlock (block);
 }
 
-void SubProcessor::timerCallback (int timerID)
-{
-    if (timerID == 0)
-        timerFlag = 0;
-}

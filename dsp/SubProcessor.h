@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/GainRamp.h"
+#include "dsp/GainRamp.h"
 #include "dsp/API5500.h"
 #include "dsp/DynamicsPair.h"
 #include "dsp/DynamicsProcessor.h"
@@ -26,11 +26,33 @@ class DspContext;
 // Settings arrive as numbered codes through setParameter. The owner delivers them
 // while no block is in progress; a change of the oversampling rate that arrives on
 // a thread other than the message thread is applied at the start of the next block.
-class SubProcessor : public juce::MultiTimer
+class SubProcessor
 {
 public:
     SubProcessor (const DspContext& context, const juce::String& name);
-    ~SubProcessor() override;
+
+    // The setParameter codes. The numbers are the ones the processor sends.
+    enum Code
+    {
+        sidechainSwitchCode = 0,
+        ratioTableCode = 1,
+        highPassTableCode = 2,
+        ratioIndexCode = 5,
+        attackCode = 6,
+        releaseCode = 7,
+        kneeCode = 8,
+        highPassCode = 10,
+        hammerCode = 11,
+        oversamplingSwitchCode = 12,
+        oversamplingTypeCode = 13,
+        followerFrequencyCode = 14,
+        subSwitchCode = 17,
+
+        // Sent by the processor's prepareToPlay, but no case handles them: they change nothing.
+        unhandledCode4 = 4,
+        unhandledCode9 = 9,
+        unhandledCode15 = 15
+    };
 
     void setParameter (int code, float value);
 
@@ -42,23 +64,21 @@ public:
     void prepareAtRate (const juce::dsp::ProcessSpec& spec);
     void prepareFilters (const juce::dsp::ProcessSpec& spec);
     void prepareTextureBands();
-    void prepareShapers();
 
-    // Main is processed in place; the detector is only read.
-    void process (juce::AudioBuffer<double>& main, const juce::AudioBuffer<double>& detector);
+    // Main is processed in place; the key (the detector signal) is only read.
+    void process (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const double>& key);
 
-    void processDetector (juce::AudioBuffer<double>& detector);
-    void processDetector (juce::dsp::AudioBlock<double>& detector);
-    void applyCompression (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& detector);
-    void applyCompression (juce::dsp::AudioBlock<double>& main, juce::dsp::AudioBlock<double>& detector);
+    // One compression step at whatever rate the blocks run: the key is shaped in place
+    // (processDetector, the 45 Hz bell), then the compressor applies its gain to main.
+    void compress (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<double>& key);
+
+    void processDetector (const juce::dsp::AudioBlock<double>& detector);
+    void applyCompression (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<double>& detector);
     void updateJitter();
-    void stereoLink (juce::AudioBuffer<double>& detector, float percent);
-    void stereoLink (juce::dsp::AudioBlock<double>& detector, float percent);
-    void delayByLatencyA (juce::AudioBuffer<double>& buffer);
-    void delayByLatencyB (juce::AudioBuffer<double>& buffer);
+    void stereoLink (const juce::dsp::AudioBlock<double>& detector, float percent);
+    void delayByLatencyA (const juce::dsp::AudioBlock<double>& block);
+    void delayByLatencyB (const juce::dsp::AudioBlock<double>& block);
     void setSidechainHighPass (float stepIndex);
-
-    void timerCallback (int timerID) override;
 
     int getNumChannels() const noexcept { return numChannels; }
     void setNumChannels (int channels) noexcept { numChannels = channels; }
@@ -98,11 +118,10 @@ public:
     juce::uint32 lastRatioRedrawMs = 0, lastDriftPeakARedrawMs = 0, lastDriftPeakBRedrawMs = 0;
 
     std::unique_ptr<DynamicsProcessor> compressor;
-    std::unique_ptr<DynamicsPair> dynamicsPair;
     juce::AudioBuffer<double> detectorCopy, bandCopyA, bandCopyB;
-    ShaperPair shaperPairA;
-    ShaperQuad shaperQuad;
 
+    // The detector's shaping; the two drift peaks only take redrawn settings (no signal
+    // passes through them, so their coefficients are never computed after prepare).
     std::unique_ptr<MultiModeFilter> sidechainHighPass, peak639, peak757, highShelf10080, lowShelf9000,
                                      highShelf45, peak45, driftPeak800, driftPeak2520;
 
@@ -111,16 +130,30 @@ public:
 
     int numChannels = 1;
     int highPassMode = 0;
-    int timerFlag = 0;
+    // The texture bands: a bell near 20 Hz and a high-pass below it. Their gains are
+    // redrawn by the owner's timer calling timerCallback at timerIntervalMs.
     API5500<double> textureBell { "TXTR" };
     API5500<double> textureHighPass { "TXHP" };
-    ShaperPair shaperPairB;
-    std::unique_ptr<Z_283> foldShaper;
-    std::unique_ptr<GainRamp> gainRampA, gainRampB;
     std::unique_ptr<OversamplingManager> oversampling;
     std::atomic<float> latencySamples { 0.0f };
     std::atomic<int> highPassEnabled { 1 };
     std::atomic<int> stereoLinkEnabled { 1 };
+
+    //==============================================================================
+    // Built and prepared as designed, but no block runs them.
+    struct Dormant
+    {
+        explicit Dormant (const DspContext& context);
+        void prepare (const juce::dsp::ProcessSpec& baseSpec);
+
+        ShaperPair shaperPairA, shaperPairB;
+        ShaperQuad shaperQuad;
+        std::unique_ptr<Z_283> foldShaper;
+        std::unique_ptr<GainRamp> gainRampA, gainRampB;
+        std::unique_ptr<DynamicsPair> dynamicsPair;
+        int timerFlag = 0;
+    };
+    Dormant dormant;
 
 private:
     void oversamplingFollowUp();
@@ -128,12 +161,11 @@ private:
     void updateMeter (juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>& meter, double reduction, int numSamples) noexcept;
     void publishMeters() noexcept;
 
-    juce::dsp::AudioBlock<double> bandBlock (juce::AudioBuffer<double>& buffer, const juce::dsp::AudioBlock<double>& like) noexcept;
+    template <typename Block>
+    juce::dsp::AudioBlock<double> bandBlock (juce::AudioBuffer<double>& buffer, const Block& like) noexcept;
 
     // The most by which the oversampled path lengthens a block (8x).
     static constexpr juce::uint32 maximumBlockFactor = 8;
-
-    OversamplingManager::Callback oversampledCompression;
 
     // A rate change asked for off the message thread, applied by the next block.
     std::atomic<bool> ratePending { false };

@@ -135,20 +135,18 @@ void Z71::reset() noexcept
     holdElapsed.store (false, std::memory_order_relaxed);
 }
 
-void Z71::process (juce::AudioBuffer<double>& main, const juce::AudioBuffer<double>& detector)
+void Z71::process (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const double>& detector)
 {
     jassert (detector.getNumSamples() >= main.getNumSamples());
 
-    juce::dsp::AudioBlock<double> mainBlock (main);
-    juce::dsp::AudioBlock<const double> detectorBlock (detector);
-    const auto numSamples = juce::jmin (mainBlock.getNumSamples(), detectorBlock.getNumSamples());
+    const auto numSamples = juce::jmin (main.getNumSamples(), detector.getNumSamples());
     const auto sliceLength = (size_t) juce::jmax (1, (int) spec.maximumBlockSize);
 
     // A host block longer than prepared runs as slices of at most the prepared size.
     for (size_t start = 0; start < numSamples; start += sliceLength)
     {
         const auto length = juce::jmin (sliceLength, numSamples - start);
-        processSlice (mainBlock.getSubBlock (start, length), detectorBlock.getSubBlock (start, length));
+        processSlice (main.getSubBlock (start, length), detector.getSubBlock (start, length));
     }
 }
 

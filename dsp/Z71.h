@@ -38,7 +38,7 @@ public:
     void reset() noexcept;
 
     // Filters main in place, keyed by detector (which this band copies, it never writes it).
-    void process (juce::AudioBuffer<double>& main, const juce::AudioBuffer<double>& detector);
+    void process (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const double>& detector);
 
     // The stages' per-sample loop alone: output[ch][i] becomes the stage's gain applied to it.
     void processDetectors (juce::AudioBuffer<double>& output, const juce::AudioBuffer<double>& detector);

@@ -1,6 +1,6 @@
 #include "dsp/Z_283.h"
 
-#include "core/Identifiers.h"
+#include "dsp/ChainTables.h"
 
 #include <cmath>
 

@@ -10,12 +10,9 @@ namespace
 {
 constexpr double rate = 44100.0;
 
-class API5500Test : public ::testing::Test
-{
-protected:
-    // The band starts its redraw timer on construction.
-    juce::ScopedJuceInitialiser_GUI messageManager;
-};
+// The band owns no timer: the redraws are driven by hand here, as the owner's
+// message-thread timer drives them.
+class API5500Test : public ::testing::Test {};
 
 void configure (API5500<double>& band, int type, double frequency, double quality, double gain)
 {
@@ -37,7 +34,7 @@ double gainAt (API5500<double>& band, double frequency)
     for (int i = 0; i < length; ++i)
         buffer.setSample (0, i, 0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / rate));
 
-    band.processBlock (buffer);
+    band.processBlock (juce::dsp::AudioBlock<double> (buffer));
 
     double peak = 0.0;
     for (int i = length - (int) rate; i < length; ++i)
@@ -75,7 +72,7 @@ TEST_F (API5500Test, DisabledBandIsIdentityWhileItsRampAdvances)
             buffer.setSample (c, i, std::sin (0.01 * i + c));
     const auto input = buffer;
 
-    band.processBlock (buffer);
+    band.processBlock (juce::dsp::AudioBlock<double> (buffer));
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 1000; ++i)
@@ -123,10 +120,10 @@ TEST_F (API5500Test, TinyStatesAreSnappedAtTheEndOfABlock)
 
     juce::AudioBuffer<double> buffer (1, 64);
     juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 1.0e-9, 64);
-    band.processBlock (buffer);
+    band.processBlock (juce::dsp::AudioBlock<double> (buffer));
 
     buffer.clear();
-    band.processBlock (buffer);
+    band.processBlock (juce::dsp::AudioBlock<double> (buffer));
     for (int i = 0; i < 64; ++i)
         ASSERT_EQ (buffer.getSample (0, i), 0.0);
 }
@@ -140,11 +137,11 @@ TEST_F (API5500Test, NonFiniteSampleDoesNotLatch)
     buffer.clear();
     buffer.setSample (0, 3, std::numeric_limits<double>::quiet_NaN());
     buffer.setSample (1, 5, std::numeric_limits<double>::infinity());
-    band.processBlock (buffer);
+    band.processBlock (juce::dsp::AudioBlock<double> (buffer));
 
     for (int c = 0; c < 2; ++c)
         juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5, 32);
-    band.processBlock (buffer);
+    band.processBlock (juce::dsp::AudioBlock<double> (buffer));
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 32; ++i)
@@ -159,7 +156,7 @@ TEST_F (API5500Test, ChannelsBeyondThePreparedOnesPassUnchanged)
     juce::AudioBuffer<double> buffer (3, 256);
     for (int c = 0; c < 3; ++c)
         juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5, 256);
-    band.processBlock (buffer);
+    band.processBlock (juce::dsp::AudioBlock<double> (buffer));
 
     EXPECT_NE (buffer.getSample (1, 255), 0.5);
     for (int i = 0; i < 256; ++i)

@@ -148,3 +148,41 @@ TEST (CompressionEndToEnd, OversampledWetAndDryStayAligned)
     EXPECT_GT (worstOff, 0.01 * amplitude) << "the check tells one sample apart";
     EXPECT_EQ (h->subProcessor.getReductionDb (0), 0.0) << "the compressor stayed at unity";
 }
+
+TEST (CompressionEndToEnd, TextureBandsShapeTheLowEnd)
+{
+    // A quiet sine leaves the compressor at unity, so "Sub SW" on (texture bands skipped)
+    // against off measures what the bands do to the main signal: the high-pass well
+    // below 20 Hz, the bell's lift just above it.
+    struct Case { double frequency, expectedDb; };
+    for (const auto& c : { Case { 10.0, -12.0 }, Case { 23.0, 1.39 } })
+    {
+        double outputRms[2] {};
+        for (const float sub : { 0.0f, 1.0f })
+        {
+            ProcessorHarness h;
+            h.set (subId, sub);
+            outputRms[(int) sub] = streamSine (h, c.frequency, 0.001, 400).outputRms;
+        }
+        EXPECT_NEAR (toDb (outputRms[0] / outputRms[1]), c.expectedDb, 0.05) << c.frequency << " Hz";
+    }
+}
+
+TEST (CompressionEndToEnd, HammerFiltersTheKeyBands)
+{
+    // "Hammer SW" cuts the detector's two parallel bands at 639 and 757 Hz and lifts its
+    // 10 kHz shelf: a sine there is reduced less, and one at 15 kHz more, than with it off.
+    struct Case { double frequency, expectedChangeDb; };
+    for (const auto& c : { Case { 639.0, -1.13 }, Case { 757.0, -1.13 }, Case { 15000.0, 2.17 } })
+    {
+        double reduction[2] {};
+        for (const float hammer : { 0.0f, 1.0f })
+        {
+            ProcessorHarness h;
+            h.set (ratioId, 6.0f);
+            h.set (hammerId, hammer);
+            reduction[(int) hammer] = streamSine (h, c.frequency, 0.5).reductionDb();
+        }
+        EXPECT_NEAR (reduction[1] - reduction[0], c.expectedChangeDb, 0.05) << c.frequency << " Hz";
+    }
+}

@@ -34,3 +34,51 @@ TEST (DecibelMath, LevelToDbMatchesTheLibraryBitForBit)
     for (const double level : { 0.0, -1.0, 1.0e-300, 1.0e-5, 1.0, 1.0e40, (double) INFINITY, (double) NAN })
         EXPECT_EQ (DecibelMath::levelToDbFloat (level), DecibelMath::exactLevelToDbFloat (level)) << level;
 }
+
+TEST (DecibelMath, LevelsAtFloatRoundingMidpointsMatchTheLibrary)
+{
+    // Levels whose dB value lies halfway between two floats: there the approximation,
+    // rounded on its own, picks the other neighbour about half the time, so these
+    // levels prove the fallback to the library call.
+    std::mt19937_64 random (7);
+    std::uniform_real_distribution<float> dbRange (-99.0f, 60.0f);
+
+    const int draws = 200000;
+    int approximationAloneDiffers = 0;
+    for (int i = 0; i < draws; ++i)
+    {
+        const float below = dbRange (random);
+        const double midpoint = 0.5 * ((double) below + (double) std::nextafter (below, 100.0f));
+        const double level = std::pow (10.0, midpoint / 20.0);
+        const float exact = DecibelMath::exactLevelToDbFloat (level);
+
+        if ((float) ((20.0 / std::log (10.0)) * DecibelMath::naturalLog (level)) != exact)
+            ++approximationAloneDiffers;
+
+        ASSERT_EQ (DecibelMath::levelToDbFloat (level), exact) << level;
+    }
+
+    EXPECT_GT (approximationAloneDiffers, draws / 4) << "the drawn levels sit on rounding midpoints";
+}
+
+TEST (DecibelMath, GainFromDbIsTheCorrectlyRoundedPower)
+{
+    // Against 10^x in long double rounded once to float; the library's powf may be one
+    // float step away from that, never more.
+    std::mt19937_64 random (8);
+    std::uniform_real_distribution<float> exponent (-5.0f, 5.0f);
+
+    for (int i = 0; i < 300000; ++i)
+    {
+        const float x = exponent (random);
+        const float gain = DecibelMath::exp10Float (x);
+        ASSERT_EQ (gain, (float) std::pow (10.0L, (long double) x)) << x;
+
+        const float library = std::pow (10.0f, x);
+        ASSERT_TRUE (gain == library || std::nextafter (gain, library) == library) << x;
+    }
+
+    for (const float x : { -30.0f, -45.0f, 30.0f, 0.0f, -5.0f, (float) INFINITY, -(float) INFINITY })
+        EXPECT_EQ (DecibelMath::exp10Float (x), (float) std::pow (10.0L, (long double) x)) << x;
+    EXPECT_TRUE (std::isnan (DecibelMath::exp10Float ((float) NAN)));
+}

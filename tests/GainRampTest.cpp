@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/GainRamp.h"
+#include "dsp/GainRamp.h"
 
 namespace
 {

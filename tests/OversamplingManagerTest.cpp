@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -12,8 +13,29 @@
 namespace
 {
 using Block = juce::dsp::AudioBlock<double>;
+using Step = std::function<void (Block& main, Block& detector)>;
 
-const OversamplingManager::Callback identity = [] (Block&, Block&) {};
+const Step identity = [] (Block&, Block&) {};
+
+// Up, a step at the raised rate, down, in slices of the prepared block: as an owner runs it.
+void process (OversamplingManager& manager, juce::AudioBuffer<double>& main, const juce::AudioBuffer<double>& detector,
+              const Step& step)
+{
+    const Block mainBlock (main);
+    const juce::dsp::AudioBlock<const double> detectorBlock (detector);
+    const auto numSamples = (size_t) std::min (main.getNumSamples(), detector.getNumSamples());
+    const auto slice = manager.getMaximumBlockSize();
+
+    for (size_t start = 0; start < numSamples; start += slice)
+    {
+        const auto length = std::min (slice, numSamples - start);
+        const auto mainSlice = mainBlock.getSubBlock (start, length);
+        auto raised = manager.processSamplesUp (mainSlice, detectorBlock.getSubBlock (start, length));
+        if (raised.main.getNumSamples() > 0)
+            step (raised.main, raised.detector);
+        manager.processSamplesDown (mainSlice);
+    }
+}
 
 std::unique_ptr<OversamplingManager> makeManager (int type, double rate, bool enabled = true,
                                                   juce::uint32 channels = 2, juce::uint32 maxBlock = 512)
@@ -43,7 +65,7 @@ juce::AudioBuffer<double> sines (int channels, int samples, double rate)
 
 // Runs the whole signal through the manager in blocks of the given lengths, cycling through them.
 juce::AudioBuffer<double> runInBlocks (OversamplingManager& manager, const juce::AudioBuffer<double>& input,
-                                       const std::vector<int>& lengths, const OversamplingManager::Callback& callback = identity)
+                                       const std::vector<int>& lengths, const Step& callback = identity)
 {
     juce::AudioBuffer<double> output (input.getNumChannels(), input.getNumSamples());
     size_t next = 0;
@@ -55,7 +77,7 @@ juce::AudioBuffer<double> runInBlocks (OversamplingManager& manager, const juce:
         for (int c = 0; c < input.getNumChannels(); ++c)
             block.copyFrom (c, 0, input, c, start, length);
 
-        manager.process (block, block, callback);
+        process (manager, block, block, callback);
 
         for (int c = 0; c < input.getNumChannels(); ++c)
             output.copyFrom (c, start, block, c, 0, length);
@@ -138,7 +160,7 @@ TEST (OversamplingManager, OwnRouteProcessesBothChannelsOfAStereoBlock)
 {
     auto manager = makeManager (0, 44100.0);
     const auto input = sines (2, 2048, 44100.0);
-    const OversamplingManager::Callback halve = [] (Block& main, Block&) { main.multiplyBy (0.5); };
+    const Step halve = [] (Block& main, Block&) { main.multiplyBy (0.5); };
 
     const auto output = runInBlocks (*manager, input, { 512 }, halve);
 
@@ -163,7 +185,7 @@ TEST (OversamplingManager, CallbackSeesTheBlockChannelsAtTheRaisedLength)
             detector.clear();
             size_t seenChannels[2] {}, seenLength[2] {};
 
-            manager->process (main, detector, [&] (Block& m, Block& d)
+            process (*manager, main, detector, [&] (Block& m, Block& d)
             {
                 seenChannels[0] = m.getNumChannels();
                 seenChannels[1] = d.getNumChannels();
@@ -180,7 +202,7 @@ TEST (OversamplingManager, CallbackSeesTheBlockChannelsAtTheRaisedLength)
     }
 }
 
-TEST (OversamplingManager, UnknownTypesNeverCallTheCallback)
+TEST (OversamplingManager, UnknownTypesRaiseNothing)
 {
     for (int type : { 3, 4, 17, -1 })
     {
@@ -189,7 +211,7 @@ TEST (OversamplingManager, UnknownTypesNeverCallTheCallback)
         auto main = input;
         bool called = false;
 
-        manager->process (main, input, [&] (Block&, Block&) { called = true; });
+        process (*manager, main, input, [&] (Block&, Block&) { called = true; });
 
         EXPECT_FALSE (called) << type;
         for (int c = 0; c < 2; ++c)
@@ -206,7 +228,7 @@ TEST (OversamplingManager, LeavesTheDetectorAsItWas)
         const auto input = sines (2, 256, 48000.0);
         auto main = input, detector = input;
 
-        manager->process (main, detector, [] (Block& m, Block& d) { m.multiplyBy (0.25); d.multiplyBy (4.0); });
+        process (*manager, main, detector, [] (Block& m, Block& d) { m.multiplyBy (0.25); d.multiplyBy (4.0); });
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 256; ++i)
@@ -236,7 +258,7 @@ TEST (OversamplingManager, BlockLengthsDoNotChangeTheOutput)
         const auto input = sines (2, 6000, 48000.0);
         auto steady = makeManager (type, 48000.0);
         auto varied = makeManager (type, 48000.0);
-        const OversamplingManager::Callback square = [] (Block& m, Block&)
+        const Step square = [] (Block& m, Block&)
         {
             for (size_t c = 0; c < m.getNumChannels(); ++c)
                 for (size_t i = 0; i < m.getNumSamples(); ++i)
@@ -260,12 +282,12 @@ TEST (OversamplingManager, NonFiniteSampleDoesNotReachTheNextBlock)
         auto poisoned = sines (2, 64, 44100.0);
         poisoned.setSample (0, 63, std::numeric_limits<double>::quiet_NaN());
         poisoned.setSample (1, 10, std::numeric_limits<double>::infinity());
-        manager->process (poisoned, poisoned, identity);
+        process (*manager, poisoned, poisoned, identity);
 
         for (int block = 0; block < 3; ++block)
         {
             auto clean = sines (2, 16, 44100.0);
-            manager->process (clean, clean, identity);
+            process (*manager, clean, clean, identity);
 
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < 16; ++i)
@@ -315,7 +337,7 @@ TEST (OversamplingManager, SwitchingFromAnotherThreadWhileProcessingStaysFinite)
     for (int block = 0; block < 300; ++block)
     {
         auto main = sines (2, 256, 48000.0);
-        manager->process (main, main, identity);
+        process (*manager, main, main, identity);
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 256; ++i)

@@ -131,7 +131,7 @@ TEST (ProcessorFrame, ParameterFanOut)
         EXPECT_NEAR (p.subProcessor.releaseValue.load(), t.sent, 1.0e-6) << t.value;
     }
     h.set (releaseId, 0.0f);
-    EXPECT_NEAR (p.dynamicsPair->releaseSetting, 4.75, 1.0e-6);
+    EXPECT_NEAR (p.dormant.dynamicsPair->releaseSetting, 4.75, 1.0e-6);
 
     h.set (ratioId, 3.0f);
     EXPECT_FLOAT_EQ (p.eqBand1.getParameter (Z71::ratio), 6.85408f);

@@ -75,6 +75,30 @@ TEST (ProcessorTimers, MeterTimerGlidesPeaksToTheFloor)
     EXPECT_FLOAT_EQ (h->getPeakLevel (0), -60.0f);
 }
 
+TEST (ProcessorTimers, TextureBandRedrawsRunOnTheProcessorsTimers)
+{
+    // The bands own no timer: the processor's redraw them at their intervals, on the message thread.
+    ProcessorHarness h;
+    auto& sub = h->subProcessor;
+    EXPECT_EQ (h->getTimerInterval (PluginProcessor::textureHighPassTimerId), 60);
+    EXPECT_EQ (h->getTimerInterval (PluginProcessor::textureBellTimerId), 30);
+
+    struct Case { int timerId; API5500<double>& redrawn; API5500<double>& untouched; };
+    for (const auto& c : { Case { PluginProcessor::textureHighPassTimerId, sub.textureHighPass, sub.textureBell },
+                           Case { PluginProcessor::textureBellTimerId, sub.textureBell, sub.textureHighPass } })
+    {
+        const double before = c.redrawn.getStaticGain(), other = c.untouched.getStaticGain();
+        bool moved = false;
+        for (int tick = 0; tick < 10 && ! moved; ++tick)
+        {
+            h->timerCallback (c.timerId);
+            moved = c.redrawn.getStaticGain() != before;
+        }
+        EXPECT_TRUE (moved) << c.timerId;
+        EXPECT_EQ (c.untouched.getStaticGain(), other) << c.timerId;
+    }
+}
+
 TEST (ProcessorTimers, UndoHistoryStaysBoundedUnderEndlessAutomation)
 {
     ProcessorHarness h;

@@ -1,4 +1,4 @@
-#include "core/GainRamp.h"
+#include "dsp/GainRamp.h"
 
 void GainRamp::apply (juce::AudioBuffer<double>& buffer) noexcept
 {

@@ -78,9 +78,9 @@ public:
 
 #if defined (__SSE2__)
     // Two levels at once (a stereo pair): max (20 log10 (level), -100) per lane for
-    // 0 <= level < 1e30, in double precision through naturalLog's table and polynomial,
-    // so within about 1e-13 dB of the library. It is not rounded to float: the gain
-    // computer of a pair works in double, closer to the true curve than the float route.
+    // 0 <= level < 1e30, through naturalLog's table and a shorter polynomial, within
+    // 3e-8 dB. A gain that follows it moves by less than 4e-9 of its value, far inside
+    // the float rounding of the gain itself.
     static __m128d levelToDbPair (__m128d level) noexcept
     {
         const __m128i bits = _mm_castpd_si128 (level);
@@ -95,18 +95,16 @@ public:
                                                           _mm_set1_epi64x (0x3ff0000000000000ll)));
 
         const __m128d r = _mm_sub_pd (_mm_mul_pd (m, _mm_set_pd (tables.reciprocal[high], tables.reciprocal[low])), _mm_set1_pd (1.0));
-        __m128d p = _mm_set1_pd (1.0 / 5.0);
-        p = _mm_sub_pd (_mm_mul_pd (p, r), _mm_set1_pd (1.0 / 4.0));
-        p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (1.0 / 3.0));
-        p = _mm_sub_pd (_mm_mul_pd (p, r), _mm_set1_pd (1.0 / 2.0));
+        // Three terms of the series, |r| < 1/128: the rest is below 3e-9, 3e-8 dB.
+        const __m128d p = _mm_sub_pd (_mm_mul_pd (_mm_set1_pd (1.0 / 3.0), r), _mm_set1_pd (1.0 / 2.0));
         const __m128d logOfCentre = _mm_set_pd (tables.logOfCentre[high], tables.logOfCentre[low]);
         const __m128d ln = _mm_add_pd (_mm_add_pd (_mm_mul_pd (exponent, _mm_set1_pd (ln2)), logOfCentre),
                                        _mm_add_pd (r, _mm_mul_pd (_mm_mul_pd (r, r), p)));
         return _mm_max_pd (_mm_mul_pd (ln, _mm_set1_pd (20.0 / ln10)), _mm_set1_pd (-100.0));
     }
 
-    // 10^x per lane for |x| <= 30, in double precision (relative error below 1e-13):
-    // exp10Float's table and polynomial without its final rounding to float.
+    // 10^x per lane for |x| <= 30, relative error below 1e-9: exp10Float's table, a
+    // shorter polynomial, and no rounding to float (the caller rounds the gain).
     static __m128d exp10Pair (__m128d x) noexcept
     {
         const __m128d t = _mm_mul_pd (x, _mm_set1_pd (log2Of10 * (double) expTableSize));
@@ -125,9 +123,8 @@ public:
         const auto high = (size_t) _mm_cvtsi128_si64 (_mm_unpackhi_epi64 (k, k)) & (expTableSize - 1);
         const __m128d power = _mm_set_pd (expTables.power[high], expTables.power[low]);
 
-        __m128d p = _mm_set1_pd (1.0 / 120.0);
-        p = _mm_add_pd (_mm_mul_pd (r, p), _mm_set1_pd (1.0 / 24.0));
-        p = _mm_add_pd (_mm_mul_pd (r, p), _mm_set1_pd (1.0 / 6.0));
+        // Three terms of the series, |r| < 0.011: the rest is below 7e-10 of the value.
+        __m128d p = _mm_set1_pd (1.0 / 6.0);
         p = _mm_add_pd (_mm_mul_pd (r, p), _mm_set1_pd (0.5));
         p = _mm_add_pd (_mm_mul_pd (r, p), _mm_set1_pd (1.0));
         p = _mm_mul_pd (r, p);

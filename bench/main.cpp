@@ -1,3 +1,4 @@
+#include "tests/ScratchDocuments.h"
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
@@ -5,12 +6,7 @@
 
 int main (int argc, char** argv)
 {
-    if (const char* root = std::getenv ("ORVELLE_DOCUMENTS_DIR"); root == nullptr || *root == '\0')
-    {
-        const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                 .getChildFile ("orvelle-bench-documents");
-        setenv ("ORVELLE_DOCUMENTS_DIR", scratch.getFullPathName().toRawUTF8(), 1);
-    }
+    useScratchDocumentsUnlessSet ("orvelle-bench-documents");
 
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);

@@ -1,5 +1,6 @@
 #include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
+#include "tests/ScratchDocuments.h"
 
 #include <cmath>
 #include <cstdio>
@@ -96,6 +97,7 @@ int main (int argc, char** argv)
     const int block = std::atoi (argv[3]);
     const int blocks = std::atoi (argv[4]);
 
+    useScratchDocumentsUnlessSet ("orvelle-bench-documents");
     juce::ScopedJuceInitialiser_GUI juce;
     Instance instance (rate, block, os);
     for (int i = 0; i < (int) rate / block; ++i)

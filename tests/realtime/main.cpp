@@ -1,3 +1,4 @@
+#include "tests/ScratchDocuments.h"
 #include "realtime/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -140,13 +141,7 @@ void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexce
 //==============================================================================
 int main (int argc, char** argv)
 {
-    // No test may touch a real documents folder.
-    if (const char* root = std::getenv ("ORVELLE_DOCUMENTS_DIR"); root == nullptr || *root == '\0')
-    {
-        const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                 .getChildFile ("orvelle-realtime-documents");
-        setenv ("ORVELLE_DOCUMENTS_DIR", scratch.getFullPathName().toRawUTF8(), 1);
-    }
+    useScratchDocumentsUnlessSet ("orvelle-realtime-documents");
 
     juce::ScopedJuceInitialiser_GUI juce;
     ::testing::InitGoogleTest (&argc, argv);

@@ -85,50 +85,50 @@ public:
     {
         const __m128i bits = _mm_castpd_si128 (level);
         // The 11 exponent bits (the sign is 0) become a double by sitting in the mantissa of 2^52.
-        const __m128d twoTo52 = _mm_set1_pd (4503599627370496.0);
+        const __m128d twoTo52 = pairConstants.twoTo52;
         const __m128d exponentField = _mm_sub_pd (_mm_castsi128_pd (_mm_or_si128 (_mm_srli_epi64 (bits, 52), _mm_castpd_si128 (twoTo52))), twoTo52);
-        const __m128d exponent = _mm_sub_pd (exponentField, _mm_set1_pd (1023.0));
-        const __m128i indices = _mm_and_si128 (_mm_srli_epi64 (bits, 52 - logTableBits), _mm_set1_epi64x ((long long) (logTableSize - 1)));
+        const __m128d exponent = _mm_sub_pd (exponentField, pairConstants.exponentBias);
+        const __m128i indices = _mm_and_si128 (_mm_srli_epi64 (bits, 52 - logTableBits), pairConstants.logIndexMask);
         const auto low = (size_t) _mm_cvtsi128_si64 (indices);
         const auto high = (size_t) _mm_cvtsi128_si64 (_mm_unpackhi_epi64 (indices, indices));
-        const __m128d m = _mm_castsi128_pd (_mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi64x (0x000fffffffffffffll)),
-                                                          _mm_set1_epi64x (0x3ff0000000000000ll)));
+        const __m128d m = _mm_castsi128_pd (_mm_or_si128 (_mm_and_si128 (bits, pairConstants.mantissaMask),
+                                                          pairConstants.oneBits));
 
-        const __m128d r = _mm_sub_pd (_mm_mul_pd (m, _mm_set_pd (tables.reciprocal[high], tables.reciprocal[low])), _mm_set1_pd (1.0));
+        const __m128d r = _mm_sub_pd (_mm_mul_pd (m, _mm_set_pd (tables.reciprocal[high], tables.reciprocal[low])), pairConstants.one);
         // Three terms of the series, |r| < 1/128: the rest is below 3e-9, 3e-8 dB.
-        const __m128d p = _mm_sub_pd (_mm_mul_pd (_mm_set1_pd (1.0 / 3.0), r), _mm_set1_pd (1.0 / 2.0));
+        const __m128d p = _mm_sub_pd (_mm_mul_pd (pairConstants.third, r), pairConstants.half);
         const __m128d logOfCentre = _mm_set_pd (tables.logOfCentre[high], tables.logOfCentre[low]);
-        const __m128d ln = _mm_add_pd (_mm_add_pd (_mm_mul_pd (exponent, _mm_set1_pd (ln2)), logOfCentre),
+        const __m128d ln = _mm_add_pd (_mm_add_pd (_mm_mul_pd (exponent, pairConstants.ln2), logOfCentre),
                                        _mm_add_pd (r, _mm_mul_pd (_mm_mul_pd (r, r), p)));
-        return _mm_max_pd (_mm_mul_pd (ln, _mm_set1_pd (20.0 / ln10)), _mm_set1_pd (-100.0));
+        return _mm_max_pd (_mm_mul_pd (ln, pairConstants.dbPerNeper), pairConstants.floorDb);
     }
 
     // 10^x per lane for |x| <= 30, relative error below 1e-9: exp10Float's table, a
     // shorter polynomial, and no rounding to float (the caller rounds the gain).
     static __m128d exp10Pair (__m128d x) noexcept
     {
-        const __m128d t = _mm_mul_pd (x, _mm_set1_pd (log2Of10 * (double) expTableSize));
-        const __m128d shift = _mm_set1_pd (roundingShift);
+        const __m128d t = _mm_mul_pd (x, pairConstants.tableStepsPerDecade);
+        const __m128d shift = pairConstants.roundingShift;
         const __m128d shifted = _mm_add_pd (t, shift);
         const __m128d nearest = _mm_sub_pd (shifted, shift);
         // shifted lies in [2^52, 2^53), where one mantissa step is 1: its bits less the
         // shift's are the whole number k, in two's complement.
         const __m128i k = _mm_sub_epi64 (_mm_castpd_si128 (shifted), _mm_castpd_si128 (shift));
-        const __m128d r = _mm_mul_pd (_mm_sub_pd (t, nearest), _mm_set1_pd (ln2 / (double) expTableSize));
+        const __m128d r = _mm_mul_pd (_mm_sub_pd (t, nearest), pairConstants.nepersPerTableStep);
 
         // 2^(k div size) as the exponent field: (k div size) << 52 is (k with its low bits cleared) << (52 - bits).
-        const __m128i wholePart = _mm_slli_epi64 (_mm_and_si128 (k, _mm_set1_epi64x (~(long long) (expTableSize - 1))), 52 - expTableBits);
-        const __m128d scale = _mm_castsi128_pd (_mm_add_epi64 (wholePart, _mm_set1_epi64x (1023ll << 52)));
+        const __m128i wholePart = _mm_slli_epi64 (_mm_and_si128 (k, pairConstants.wholeStepsMask), 52 - expTableBits);
+        const __m128d scale = _mm_castsi128_pd (_mm_add_epi64 (wholePart, pairConstants.exponentBiasBits));
         const auto low = (size_t) _mm_cvtsi128_si64 (k) & (expTableSize - 1);
         const auto high = (size_t) _mm_cvtsi128_si64 (_mm_unpackhi_epi64 (k, k)) & (expTableSize - 1);
         const __m128d power = _mm_set_pd (expTables.power[high], expTables.power[low]);
 
         // Three terms of the series, |r| < 0.011: the rest is below 7e-10 of the value.
-        __m128d p = _mm_set1_pd (1.0 / 6.0);
-        p = _mm_add_pd (_mm_mul_pd (r, p), _mm_set1_pd (0.5));
-        p = _mm_add_pd (_mm_mul_pd (r, p), _mm_set1_pd (1.0));
+        __m128d p = pairConstants.sixth;
+        p = _mm_add_pd (_mm_mul_pd (r, p), pairConstants.half);
+        p = _mm_add_pd (_mm_mul_pd (r, p), pairConstants.one);
         p = _mm_mul_pd (r, p);
-        return _mm_mul_pd (_mm_mul_pd (scale, power), _mm_add_pd (_mm_set1_pd (1.0), p));
+        return _mm_mul_pd (_mm_mul_pd (scale, power), _mm_add_pd (pairConstants.one, p));
     }
 #endif
 
@@ -163,4 +163,19 @@ private:
     };
 
     static const ExpTables expTables;
+
+#if defined (__SSE2__)
+    // The pair forms' constants as whole registers in memory, built at start-up: a
+    // compiler short of registers reads them as operands rather than broadcasting a
+    // scalar constant again in every step.
+    struct PairConstants
+    {
+        PairConstants() noexcept;
+        __m128d twoTo52, exponentBias, one, third, half, sixth, ln2, dbPerNeper, floorDb,
+                tableStepsPerDecade, roundingShift, nepersPerTableStep;
+        __m128i logIndexMask, mantissaMask, oneBits, wholeStepsMask, exponentBiasBits;
+    };
+
+    static const PairConstants pairConstants;
+#endif
 };

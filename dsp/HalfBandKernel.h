@@ -7,11 +7,12 @@
 #endif
 
 // The symmetric half of a half-band FIR: for k in [0, n), the sum over t of
-// (x[k + t] + x[half + k - t]) * taps[t], t from 0 up. These are the framework's products
-// in the framework's order, so the results are its bits; eight outputs are worked out
-// side by side. store (k, sum) takes each result.
+// (x[k + t] + x[half + k - t]) * tap t, t from 0 up. Each tap is given twice in a row
+// (tapsTwice, 16-byte aligned as any allocation), the two lanes of one register.
+// These are the framework's products in the framework's order, so the results are its
+// bits; eight outputs are worked out side by side. store (k, sum) takes each result.
 template <typename Store>
-inline void symmetricHalfBandSums (const double* x, size_t half, const double* taps, size_t numTaps,
+inline void symmetricHalfBandSums (const double* x, size_t half, const double* tapsTwice, size_t numTaps,
                                    size_t n, Store&& store) noexcept
 {
     constexpr size_t lanes = 8;
@@ -27,7 +28,7 @@ inline void symmetricHalfBandSums (const double* x, size_t half, const double* t
             pair = _mm_setzero_pd();
         for (size_t t = 0; t < numTaps; ++t)
         {
-            const __m128d c = _mm_set1_pd (taps[t]);
+            const __m128d c = _mm_load_pd (tapsTwice + 2 * t);
             const double* early = x + k + t;
             const double* late = x + half + k - t;
             for (size_t j = 0; j < lanes / 2; ++j)
@@ -47,7 +48,7 @@ inline void symmetricHalfBandSums (const double* x, size_t half, const double* t
         double sum[lanes] {};
         for (size_t t = 0; t < numTaps; ++t)
         {
-            const double c = taps[t];
+            const double c = tapsTwice[2 * t];
             const double* early = x + k + t;
             const double* late = x + half + k - t;
             for (size_t j = 0; j < lanes; ++j)
@@ -62,7 +63,7 @@ inline void symmetricHalfBandSums (const double* x, size_t half, const double* t
     {
         double sum = 0.0;
         for (size_t t = 0; t < numTaps; ++t)
-            sum += (x[k + t] + x[half + k - t]) * taps[t];
+            sum += (x[k + t] + x[half + k - t]) * tapsTwice[2 * t];
         store (k, sum);
     }
 }

@@ -383,10 +383,11 @@ std::pair<double, double> DynamicsProcessor::process (const juce::dsp::AudioBloc
         __m128d sumsPair = zero, maximumPair = zero;
         __m128d lastGainPair = zero, lastDbPair = zero, lastClampedPair = zero;
 
+        // The meter's fall moves on by the whole block at once.
+        gainReductionMeter.skip (numSamples);
+
         for (; i < numSamples; ++i)
         {
-            gainReductionMeter.getNextValue();
-
             // The follower step as above, lane by lane the same arithmetic.
             const __m128d in = _mm_set_pd (keyData[1][i], keyData[0][i]);
             const __m128d x = _mm_and_pd (in, _mm_cmpeq_pd (_mm_sub_pd (in, in), zero)); // non-finite reads 0

@@ -362,11 +362,13 @@ std::pair<double, double> DynamicsProcessor::process (const juce::dsp::AudioBloc
         const __m128d zero = _mm_setzero_pd();
         const __m128d signBit = _mm_set1_pd (-0.0);
         const __m128d overflow = _mm_set1_pd (1.0e30);
+        const __m128d decadesPerDb = _mm_set1_pd (0.05);
         const __m128d floorPair = _mm_set1_pd (floorDb), ceilingPair = _mm_set1_pd (ceilingDb);
         // The knee's terms as the step rounds them, taken on in double.
         const __m128d threshold = _mm_set1_pd ((double) settings.thresholdFloat);
         const __m128d width = _mm_set1_pd ((double) settings.widthFloat);
         const __m128d halfWidth = _mm_set1_pd ((double) settings.halfWidthFloat);
+        const __m128d minusHalfWidth = _mm_set1_pd (-(double) settings.halfWidthFloat);
         const __m128d slope = _mm_set1_pd ((double) settings.slopeFloat);
         const __m128d halfSlope = _mm_set1_pd ((double) (settings.slopeFloat / 2.0f));
         const __m128d lowestChange = _mm_set1_pd (-settings.maxReductionDb);
@@ -418,7 +420,7 @@ std::pair<double, double> DynamicsProcessor::process (const juce::dsp::AudioBloc
             {
                 const __m128d intoKnee = _mm_add_pd (d, halfWidth);
                 const __m128d knee = _mm_div_pd (_mm_mul_pd (_mm_mul_pd (intoKnee, intoKnee), halfSlope), width);
-                const __m128d inKnee = _mm_and_pd (_mm_cmpgt_pd (d, _mm_sub_pd (zero, halfWidth)), knee);
+                const __m128d inKnee = _mm_and_pd (_mm_cmpgt_pd (d, minusHalfWidth), knee);
                 change = select (_mm_cmpgt_pd (d, halfWidth), _mm_mul_pd (d, slope), inKnee);
             }
             else
@@ -426,14 +428,14 @@ std::pair<double, double> DynamicsProcessor::process (const juce::dsp::AudioBloc
                 const __m128d belowKnee = _mm_sub_pd (d, halfWidth);
                 const __m128d knee = _mm_div_pd (_mm_mul_pd (_mm_mul_pd (belowKnee, belowKnee), _mm_sub_pd (zero, halfSlope)), width);
                 const __m128d below = _mm_cmplt_pd (d, halfWidth);
-                const __m128d inKnee = _mm_and_pd (below, _mm_cmpge_pd (d, _mm_sub_pd (zero, halfWidth)));
+                const __m128d inKnee = _mm_and_pd (below, _mm_cmpge_pd (d, minusHalfWidth));
                 change = _mm_sub_pd (zero, select (inKnee, knee, _mm_and_pd (below, _mm_mul_pd (d, slope))));
             }
             change = _mm_min_pd (_mm_max_pd (change, floorPair), ceilingPair);
 
             const __m128d clamped = _mm_cmplt_pd (change, lowestChange);
             const __m128d gainDb = select (clamped, clampDbPair, change);
-            __m128d gain = _mm_andnot_pd (_mm_cmple_pd (change, floorPair), DecibelMath::exp10Pair (_mm_mul_pd (change, _mm_set1_pd (0.05))));
+            __m128d gain = _mm_andnot_pd (_mm_cmple_pd (change, floorPair), DecibelMath::exp10Pair (_mm_mul_pd (change, decadesPerDb)));
             gain = select (clamped, clampGainPair, _mm_cvtps_pd (_mm_cvtpd_ps (gain))); // the gain is a float, as in the step
 
             maximumPair = _mm_max_pd (maximumPair, _mm_andnot_pd (signBit, gainDb));

@@ -11,8 +11,16 @@
 // (tapsTwice, 16-byte aligned as any allocation), the two lanes of one register.
 // These are the framework's products in the framework's order, so the results are its
 // bits; eight outputs are worked out side by side. store (k, sum) takes each result.
+// GCC's predictive commoning would keep the loads one tap pair shares with the next in
+// registers, and pays more in register copies than it saves in loads.
+#if defined (__GNUC__) && ! defined (__clang__)
+ #define ORVELLE_HALF_BAND_OPTIMISE __attribute__ ((optimize ("no-predictive-commoning")))
+#else
+ #define ORVELLE_HALF_BAND_OPTIMISE
+#endif
+
 template <typename Store>
-inline void symmetricHalfBandSums (const double* x, size_t half, const double* tapsTwice, size_t numTaps,
+ORVELLE_HALF_BAND_OPTIMISE inline void symmetricHalfBandSums (const double* x, size_t half, const double* tapsTwice, size_t numTaps,
                                    size_t n, Store&& store) noexcept
 {
     constexpr size_t lanes = 8;

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 // The expander curves divide by the gain; a bound keeps that divisor away from 0.
@@ -108,7 +112,50 @@ void CompressorStage::measureBlockPair (CompressorStage& first, CompressorStage&
 
     // Two independent recurrences in one loop: each waits less on its own.
     FollowerRun a (first.detector), b (second.detector);
-    for (size_t i = 0; i < numSamples; ++i)
+    size_t i = 0;
+
+   #if defined (__SSE2__)
+    // Both in one register when they follow alike: FollowerRun::step lane by lane, the
+    // same arithmetic and the same float rounding of the state, so the same bits.
+    if (a.rms == b.rms)
+    {
+        const __m128d zero = _mm_setzero_pd();
+        const __m128d signBit = _mm_set1_pd (-0.0);
+        const __m128d smallest = _mm_set1_pd ((double) std::numeric_limits<float>::min());
+        const __m128d largest = _mm_set1_pd ((double) std::numeric_limits<float>::max());
+        const __m128d attack = _mm_set_pd (b.attackCoefficient, a.attackCoefficient);
+        const __m128d release = _mm_set_pd (b.releaseCoefficient, a.releaseCoefficient);
+        __m128d state = _mm_set_pd ((double) b.state, (double) a.state);
+        __m128d y = zero;
+
+        for (; i < numSamples; ++i)
+        {
+            const __m128d in = _mm_set_pd (secondSamples[i], firstSamples[i]);
+            const __m128d x = _mm_and_pd (in, _mm_cmpeq_pd (_mm_sub_pd (in, in), zero)); // non-finite reads 0
+            const __m128d v = a.rms ? _mm_mul_pd (x, x) : _mm_andnot_pd (signBit, x);
+            const __m128d rising = _mm_cmpgt_pd (v, state);
+            const __m128d k = _mm_or_pd (_mm_and_pd (rising, attack), _mm_andnot_pd (rising, release));
+            y = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (state, v), k), v);
+
+            const __m128d rounded = _mm_cvtps_pd (_mm_cvtpd_ps (y));
+            const __m128d magnitude = _mm_andnot_pd (signBit, rounded);
+            state = _mm_and_pd (rounded, _mm_and_pd (_mm_cmpge_pd (magnitude, smallest), _mm_cmple_pd (magnitude, largest)));
+        }
+
+        if (numSamples > 0)
+        {
+            double states[2], ys[2];
+            _mm_storeu_pd (states, state);
+            _mm_storeu_pd (ys, y);
+            a.state = (float) states[0];
+            b.state = (float) states[1];
+            a.y = ys[0];
+            b.y = ys[1];
+        }
+    }
+   #endif
+
+    for (; i < numSamples; ++i)
     {
         a.step (firstSamples[i]);
         b.step (secondSamples[i]);

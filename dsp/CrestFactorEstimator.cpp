@@ -3,6 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 void CrestFactorEstimator::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
@@ -111,7 +115,69 @@ std::pair<bool, bool> CrestFactorEstimator::processPair (CrestFactorEstimator& f
 
     // Two independent recurrences in one loop: each waits less on its own.
     Run a (first, firstSamples), b (second, secondSamples);
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+
+   #if defined (__SSE2__)
+    // Both in one register: Run::step lane by lane, the same arithmetic, so the same bits.
+    {
+        const auto pair = [] (double lane0, double lane1) { return _mm_set_pd (lane1, lane0); };
+        const auto select = [] (__m128d mask, __m128d ifSet, __m128d ifClear)
+        {
+            return _mm_or_pd (_mm_and_pd (mask, ifSet), _mm_andnot_pd (mask, ifClear));
+        };
+        const __m128d smoothing = pair (a.smoothing, b.smoothing);
+        const __m128d oneMinusSmoothing = pair (a.oneMinusSmoothing, b.oneMinusSmoothing);
+        const __m128d twiceAttack = pair (a.twiceAttackReference, b.twiceAttackReference);
+        const __m128d twiceRelease = pair (a.twiceReleaseReference, b.twiceReleaseReference);
+        const __m128d zero = _mm_setzero_pd();
+        const __m128d infinity = _mm_set1_pd (HUGE_VAL);
+        __m128d peakSquared = pair (a.peakSquared, b.peakSquared);
+        __m128d meanSquare = pair (a.meanSquare, b.meanSquare);
+        __m128d crestSquared = pair (a.crestSquared, b.crestSquared);
+        __m128d attackTerm = pair (a.attackTerm, b.attackTerm);
+        __m128d releaseTerm = pair (a.releaseTerm, b.releaseTerm);
+        __m128d attackSum = pair (a.attackSum, b.attackSum);
+        __m128d releaseSum = pair (a.releaseSum, b.releaseSum);
+
+        for (; i < numSamples; ++i)
+        {
+            const __m128d x = pair (firstSamples[i], secondSamples[i]);
+            const __m128d sq = _mm_mul_pd (x, x);
+            const __m128d decayed = _mm_add_pd (_mm_mul_pd (peakSquared, smoothing), _mm_mul_pd (oneMinusSmoothing, sq));
+            const __m128d keepDecayed = _mm_andnot_pd (_mm_cmpunord_pd (decayed, decayed),
+                                                       _mm_or_pd (_mm_cmpunord_pd (sq, sq), _mm_cmpgt_pd (decayed, sq)));
+            peakSquared = select (keepDecayed, decayed, sq);
+            meanSquare = _mm_add_pd (_mm_mul_pd (meanSquare, smoothing), _mm_mul_pd (oneMinusSmoothing, sq));
+
+            const __m128d quotient = _mm_div_pd (peakSquared, meanSquare);
+            const __m128d valid = _mm_and_pd (_mm_cmpgt_pd (quotient, zero), _mm_cmplt_pd (quotient, infinity));
+            crestSquared = _mm_and_pd (valid, quotient);
+
+            // Invalid lanes keep their terms and add nothing (adding 0 leaves a sum as it is).
+            const __m128d attack = _mm_div_pd (twiceAttack, quotient);
+            const __m128d release = _mm_sub_pd (_mm_div_pd (twiceRelease, quotient), attack);
+            attackTerm = select (valid, attack, attackTerm);
+            releaseTerm = select (valid, release, releaseTerm);
+            attackSum = _mm_add_pd (attackSum, _mm_and_pd (valid, attack));
+            releaseSum = _mm_add_pd (releaseSum, _mm_and_pd (valid, release));
+        }
+
+        const auto unpack = [] (__m128d value, double& lane0, double& lane1)
+        {
+            _mm_storel_pd (&lane0, value);
+            _mm_storeh_pd (&lane1, value);
+        };
+        unpack (peakSquared, a.peakSquared, b.peakSquared);
+        unpack (meanSquare, a.meanSquare, b.meanSquare);
+        unpack (crestSquared, a.crestSquared, b.crestSquared);
+        unpack (attackTerm, a.attackTerm, b.attackTerm);
+        unpack (releaseTerm, a.releaseTerm, b.releaseTerm);
+        unpack (attackSum, a.attackSum, b.attackSum);
+        unpack (releaseSum, a.releaseSum, b.releaseSum);
+    }
+   #endif
+
+    for (; i < numSamples; ++i)
     {
         a.step (firstSamples[i]);
         b.step (secondSamples[i]);

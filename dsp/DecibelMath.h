@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 // Level-to-decibel conversion for the per-sample gain path that gives exactly the
 // single-precision result of the library route at about half its cost. It evaluates a
 // double-precision approximation (table plus a short polynomial) far more accurate than
@@ -72,6 +76,62 @@ public:
         return exponent * ln2 + tables.logOfCentre[index] + (r + r * r * p);
     }
 
+#if defined (__SSE2__)
+    // Two levels at once (a stereo pair): max (20 log10 (level), -100) per lane for
+    // 0 <= level < 1e30, through naturalLog's table and a shorter polynomial, within
+    // 3e-8 dB. A gain that follows it moves by less than 4e-9 of its value, far inside
+    // the float rounding of the gain itself.
+    static __m128d levelToDbPair (__m128d level) noexcept
+    {
+        const __m128i bits = _mm_castpd_si128 (level);
+        // The 11 exponent bits (the sign is 0) become a double by sitting in the mantissa of 2^52.
+        const __m128d twoTo52 = pairConstants.twoTo52;
+        const __m128d exponentField = _mm_sub_pd (_mm_castsi128_pd (_mm_or_si128 (_mm_srli_epi64 (bits, 52), _mm_castpd_si128 (twoTo52))), twoTo52);
+        const __m128d exponent = _mm_sub_pd (exponentField, pairConstants.exponentBias);
+        const __m128i indices = _mm_and_si128 (_mm_srli_epi64 (bits, 52 - logTableBits), pairConstants.logIndexMask);
+        const auto low = (size_t) _mm_cvtsi128_si64 (indices);
+        const auto high = (size_t) _mm_cvtsi128_si64 (_mm_unpackhi_epi64 (indices, indices));
+        const __m128d m = _mm_castsi128_pd (_mm_or_si128 (_mm_and_si128 (bits, pairConstants.mantissaMask),
+                                                          pairConstants.oneBits));
+
+        const __m128d r = _mm_sub_pd (_mm_mul_pd (m, _mm_set_pd (tables.reciprocal[high], tables.reciprocal[low])), pairConstants.one);
+        // Three terms of the series, |r| < 1/128: the rest is below 3e-9, 3e-8 dB.
+        const __m128d p = _mm_sub_pd (_mm_mul_pd (pairConstants.third, r), pairConstants.half);
+        const __m128d logOfCentre = _mm_set_pd (tables.logOfCentre[high], tables.logOfCentre[low]);
+        const __m128d ln = _mm_add_pd (_mm_add_pd (_mm_mul_pd (exponent, pairConstants.ln2), logOfCentre),
+                                       _mm_add_pd (r, _mm_mul_pd (_mm_mul_pd (r, r), p)));
+        return _mm_max_pd (_mm_mul_pd (ln, pairConstants.dbPerNeper), pairConstants.floorDb);
+    }
+
+    // 10^x per lane for |x| <= 30, relative error below 1e-9: exp10Float's table, a
+    // shorter polynomial, and no rounding to float (the caller rounds the gain).
+    static __m128d exp10Pair (__m128d x) noexcept
+    {
+        const __m128d t = _mm_mul_pd (x, pairConstants.tableStepsPerDecade);
+        const __m128d shift = pairConstants.roundingShift;
+        const __m128d shifted = _mm_add_pd (t, shift);
+        const __m128d nearest = _mm_sub_pd (shifted, shift);
+        // shifted lies in [2^52, 2^53), where one mantissa step is 1: its bits less the
+        // shift's are the whole number k, in two's complement.
+        const __m128i k = _mm_sub_epi64 (_mm_castpd_si128 (shifted), _mm_castpd_si128 (shift));
+        const __m128d r = _mm_mul_pd (_mm_sub_pd (t, nearest), pairConstants.nepersPerTableStep);
+
+        // 2^(k div size) as the exponent field: (k div size) << 52 is (k with its low bits cleared) << (52 - bits).
+        const __m128i wholePart = _mm_slli_epi64 (_mm_and_si128 (k, pairConstants.wholeStepsMask), 52 - expTableBits);
+        const __m128d scale = _mm_castsi128_pd (_mm_add_epi64 (wholePart, pairConstants.exponentBiasBits));
+        const auto low = (size_t) _mm_cvtsi128_si64 (k) & (expTableSize - 1);
+        const auto high = (size_t) _mm_cvtsi128_si64 (_mm_unpackhi_epi64 (k, k)) & (expTableSize - 1);
+        const __m128d power = _mm_set_pd (expTables.power[high], expTables.power[low]);
+
+        // Three terms of the series, |r| < 0.011: the rest is below 7e-10 of the value.
+        __m128d p = pairConstants.sixth;
+        p = _mm_add_pd (_mm_mul_pd (r, p), pairConstants.half);
+        p = _mm_add_pd (_mm_mul_pd (r, p), pairConstants.one);
+        p = _mm_mul_pd (r, p);
+        return _mm_mul_pd (_mm_mul_pd (scale, power), _mm_add_pd (pairConstants.one, p));
+    }
+#endif
+
     // A float result is only taken when both ends of this interval round to it: the
     // approximation is good to about 1e-13 dB, the library to a few double rounding steps.
     static constexpr double dbTolerance = 1.0e-10;
@@ -103,4 +163,19 @@ private:
     };
 
     static const ExpTables expTables;
+
+#if defined (__SSE2__)
+    // The pair forms' constants as whole registers in memory, built at start-up: a
+    // compiler short of registers reads them as operands rather than broadcasting a
+    // scalar constant again in every step.
+    struct PairConstants
+    {
+        PairConstants() noexcept;
+        __m128d twoTo52, exponentBias, one, third, half, sixth, ln2, dbPerNeper, floorDb,
+                tableStepsPerDecade, roundingShift, nepersPerTableStep;
+        __m128i logIndexMask, mantissaMask, oneBits, wholeStepsMask, exponentBiasBits;
+    };
+
+    static const PairConstants pairConstants;
+#endif
 };

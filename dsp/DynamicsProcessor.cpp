@@ -347,7 +347,124 @@ std::pair<double, double> DynamicsProcessor::process (const juce::dsp::AudioBloc
         sums[ch] += last.gainDb;
     };
 
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+
+   #if defined (__SSE2__)
+    // A stereo pair with the dB-domain knee runs both channels in one register, the
+    // curve in double rather than float: it moves a gain by a few parts in 1e8 at most
+    // (a float step of the level's dB or of the gain), far below 1e-6 of full scale.
+    // Any other case, and a sample whose level overflows, takes the step above.
+    if (channels == 2 && settings.form == 1 && (settings.family == 0 || settings.family == 1)
+        && meanSquare[0] == meanSquare[1])
+    {
+        const bool squares = meanSquare[0];
+        const bool expands = settings.family == 1;
+        const __m128d zero = _mm_setzero_pd();
+        const __m128d signBit = _mm_set1_pd (-0.0);
+        const __m128d overflow = _mm_set1_pd (1.0e30);
+        const __m128d decadesPerDb = _mm_set1_pd (0.05);
+        const __m128d floorPair = _mm_set1_pd (floorDb), ceilingPair = _mm_set1_pd (ceilingDb);
+        // The knee's terms as the step rounds them, taken on in double.
+        const __m128d threshold = _mm_set1_pd ((double) settings.thresholdFloat);
+        const __m128d width = _mm_set1_pd ((double) settings.widthFloat);
+        const __m128d halfWidth = _mm_set1_pd ((double) settings.halfWidthFloat);
+        const __m128d minusHalfWidth = _mm_set1_pd (-(double) settings.halfWidthFloat);
+        const __m128d slope = _mm_set1_pd ((double) settings.slopeFloat);
+        const __m128d halfSlope = _mm_set1_pd ((double) (settings.slopeFloat / 2.0f));
+        const __m128d lowestChange = _mm_set1_pd (-settings.maxReductionDb);
+        const __m128d clampGainPair = _mm_set1_pd ((double) settings.clampGain);
+        const __m128d clampDbPair = _mm_set1_pd (settings.clampGainDb);
+        const __m128d attackPair = _mm_set_pd (attackK[1], attackK[0]);
+        const __m128d releasePair = _mm_set_pd (releaseK[1], releaseK[0]);
+        const auto select = [] (__m128d mask, __m128d ifSet, __m128d ifClear)
+        {
+            return _mm_or_pd (_mm_and_pd (mask, ifSet), _mm_andnot_pd (mask, ifClear));
+        };
+
+        __m128d levels = _mm_set_pd (level[1], level[0]);
+        __m128d sumsPair = zero, maximumPair = zero;
+        __m128d lastGainPair = zero, lastDbPair = zero, lastClampedPair = zero;
+
+        // The meter's fall moves on by the whole block at once.
+        gainReductionMeter.skip (numSamples);
+
+        for (; i < numSamples; ++i)
+        {
+            // The follower step as above, lane by lane the same arithmetic.
+            const __m128d in = _mm_set_pd (keyData[1][i], keyData[0][i]);
+            const __m128d x = _mm_and_pd (in, _mm_cmpeq_pd (_mm_sub_pd (in, in), zero)); // non-finite reads 0
+            const __m128d v = squares ? _mm_mul_pd (x, x) : _mm_andnot_pd (signBit, x);
+            const __m128d k = select (_mm_cmpgt_pd (v, levels), attackPair, releasePair);
+            const __m128d y = _mm_add_pd (v, _mm_mul_pd (_mm_sub_pd (levels, v), k));
+            const __m128d followed = squares ? _mm_sqrt_pd (y) : y;
+
+            if (_mm_movemask_pd (_mm_cmplt_pd (followed, overflow)) != 3)
+            {
+                _mm_storel_pd (&level[0], levels);
+                _mm_storeh_pd (&level[1], levels);
+                step (0, i);
+                step (1, i);
+                levels = _mm_set_pd (level[1], level[0]);
+                lastGainPair = _mm_set1_pd ((double) last.gain);
+                lastDbPair = _mm_set1_pd (last.gainDb);
+                lastClampedPair = last.clamped ? _mm_cmpeq_pd (zero, zero) : zero;
+                continue;
+            }
+
+            levels = y;
+
+            // The knee in the dB domain; d is the level above the threshold.
+            const __m128d d = _mm_sub_pd (DecibelMath::levelToDbPair (followed), threshold);
+            __m128d change;
+            if (! expands)
+            {
+                const __m128d intoKnee = _mm_add_pd (d, halfWidth);
+                const __m128d knee = _mm_div_pd (_mm_mul_pd (_mm_mul_pd (intoKnee, intoKnee), halfSlope), width);
+                const __m128d inKnee = _mm_and_pd (_mm_cmpgt_pd (d, minusHalfWidth), knee);
+                change = select (_mm_cmpgt_pd (d, halfWidth), _mm_mul_pd (d, slope), inKnee);
+            }
+            else
+            {
+                const __m128d belowKnee = _mm_sub_pd (d, halfWidth);
+                const __m128d knee = _mm_div_pd (_mm_mul_pd (_mm_mul_pd (belowKnee, belowKnee), _mm_sub_pd (zero, halfSlope)), width);
+                const __m128d below = _mm_cmplt_pd (d, halfWidth);
+                const __m128d inKnee = _mm_and_pd (below, _mm_cmpge_pd (d, minusHalfWidth));
+                change = _mm_sub_pd (zero, select (inKnee, knee, _mm_and_pd (below, _mm_mul_pd (d, slope))));
+            }
+            change = _mm_min_pd (_mm_max_pd (change, floorPair), ceilingPair);
+
+            const __m128d clamped = _mm_cmplt_pd (change, lowestChange);
+            const __m128d gainDb = select (clamped, clampDbPair, change);
+            __m128d gain = _mm_andnot_pd (_mm_cmple_pd (change, floorPair), DecibelMath::exp10Pair (_mm_mul_pd (change, decadesPerDb)));
+            gain = select (clamped, clampGainPair, _mm_cvtps_pd (_mm_cvtpd_ps (gain))); // the gain is a float, as in the step
+
+            maximumPair = _mm_max_pd (maximumPair, _mm_andnot_pd (signBit, gainDb));
+            sumsPair = _mm_add_pd (sumsPair, gainDb);
+            const __m128d out = _mm_mul_pd (_mm_set_pd (mainData[1][i], mainData[0][i]), gain);
+            _mm_storel_pd (&mainData[0][i], out);
+            _mm_storeh_pd (&mainData[1][i], out);
+            lastGainPair = gain;
+            lastDbPair = gainDb;
+            lastClampedPair = clamped;
+        }
+
+        _mm_storel_pd (&level[0], levels);
+        _mm_storeh_pd (&level[1], levels);
+        double pairSums[2], pairMaxima[2], lastPairDb;
+        _mm_storeu_pd (pairSums, sumsPair);
+        _mm_storeu_pd (pairMaxima, maximumPair);
+        sums[0] += pairSums[0];
+        sums[1] += pairSums[1];
+        blockMaximum = juce::jmax (blockMaximum, pairMaxima[0], pairMaxima[1]);
+        // The last gain is channel 1's, the last one stepped.
+        _mm_storeh_pd (&lastPairDb, lastDbPair);
+        double lastPairGain;
+        _mm_storeh_pd (&lastPairGain, lastGainPair);
+        last = { (float) lastPairGain, lastPairDb, (_mm_movemask_pd (lastClampedPair) & 2) != 0 };
+    }
+   #endif
+
+    for (; i < numSamples; ++i)
     {
         gainReductionMeter.getNextValue();
 

@@ -18,7 +18,7 @@ HalfBandDownsampler::HalfBandDownsampler (size_t numChannels, size_t numStages)
         auto& stage = stages[n];
         stage.half = length / 2;
         for (size_t k = 0; k < stage.half; k += 2)
-            stage.pairTaps.push_back (taps[k]);
+            stage.pairTaps.insert (stage.pairTaps.end(), 2, taps[k]);
         stage.centreTap = taps[stage.half];
         stage.centreDelay = stage.half / 2 + 1;
     }
@@ -68,7 +68,7 @@ void HalfBandDownsampler::lower (Stage& stage, const double* in, double* even, d
 {
     const size_t half = stage.half;
     const size_t delay = stage.centreDelay;
-    const size_t numTaps = stage.pairTaps.size();
+    const size_t numTaps = stage.pairTaps.size() / 2;
     const double* taps = stage.pairTaps.data();
     const double centre = stage.centreTap;
 

@@ -2,23 +2,61 @@
 
 #include <cstddef>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 // The symmetric half of a half-band FIR: for k in [0, n), the sum over t of
-// (x[k + t] + x[half + k - t]) * taps[t], t from 0 up. These are the framework's products
-// in the framework's order, so the results are its bits; eight outputs are worked out
-// side by side. store (k, sum) takes each result.
+// (x[k + t] + x[half + k - t]) * tap t, t from 0 up. Each tap is given twice in a row
+// (tapsTwice, 16-byte aligned as any allocation), the two lanes of one register.
+// These are the framework's products in the framework's order, so the results are its
+// bits; eight outputs are worked out side by side. store (k, sum) takes each result.
+// GCC's predictive commoning would keep the loads one tap pair shares with the next in
+// registers, and pays more in register copies than it saves in loads.
+#if defined (__GNUC__) && ! defined (__clang__)
+ #define ORVELLE_HALF_BAND_OPTIMISE __attribute__ ((optimize ("no-predictive-commoning")))
+#else
+ #define ORVELLE_HALF_BAND_OPTIMISE
+#endif
+
 template <typename Store>
-inline void symmetricHalfBandSums (const double* x, size_t half, const double* taps, size_t numTaps,
+ORVELLE_HALF_BAND_OPTIMISE inline void symmetricHalfBandSums (const double* x, size_t half, const double* tapsTwice, size_t numTaps,
                                    size_t n, Store&& store) noexcept
 {
     constexpr size_t lanes = 8;
     size_t k = 0;
+
+   #if defined (__SSE2__)
+    // The same products and sums per output, two outputs to a register: the compiler
+    // left to itself pairs the taps instead and adds each output's halves one by one.
+    for (; k + lanes <= n; k += lanes)
+    {
+        __m128d sum[lanes / 2];
+        for (auto& pair : sum)
+            pair = _mm_setzero_pd();
+        for (size_t t = 0; t < numTaps; ++t)
+        {
+            const __m128d c = _mm_load_pd (tapsTwice + 2 * t);
+            const double* early = x + k + t;
+            const double* late = x + half + k - t;
+            for (size_t j = 0; j < lanes / 2; ++j)
+                sum[j] = _mm_add_pd (sum[j], _mm_mul_pd (_mm_add_pd (_mm_loadu_pd (early + 2 * j), _mm_loadu_pd (late + 2 * j)), c));
+        }
+
+        double sums[lanes];
+        for (size_t j = 0; j < lanes / 2; ++j)
+            _mm_storeu_pd (sums + 2 * j, sum[j]);
+        for (size_t j = 0; j < lanes; ++j)
+            store (k + j, sums[j]);
+    }
+   #endif
 
     for (; k + lanes <= n; k += lanes)
     {
         double sum[lanes] {};
         for (size_t t = 0; t < numTaps; ++t)
         {
-            const double c = taps[t];
+            const double c = tapsTwice[2 * t];
             const double* early = x + k + t;
             const double* late = x + half + k - t;
             for (size_t j = 0; j < lanes; ++j)
@@ -33,7 +71,7 @@ inline void symmetricHalfBandSums (const double* x, size_t half, const double* t
     {
         double sum = 0.0;
         for (size_t t = 0; t < numTaps; ++t)
-            sum += (x[k + t] + x[half + k - t]) * taps[t];
+            sum += (x[k + t] + x[half + k - t]) * tapsTwice[2 * t];
         store (k, sum);
     }
 }

@@ -18,7 +18,7 @@ HalfBandUpsampler::HalfBandUpsampler (size_t numChannels, size_t numStages)
         auto& stage = stages[n];
         stage.half = length / 2;
         for (size_t k = 0; k < stage.half; k += 2)
-            stage.pairTaps.push_back (taps[k]);
+            stage.pairTaps.insert (stage.pairTaps.end(), 2, taps[k]);
         stage.centreTap = taps[stage.half];
     }
 }
@@ -59,7 +59,7 @@ void HalfBandUpsampler::reset() noexcept
 void HalfBandUpsampler::raise (Stage& stage, const double* in, double* history, double* out, size_t n) noexcept
 {
     const size_t half = stage.half;
-    const size_t numTaps = stage.pairTaps.size();
+    const size_t numTaps = stage.pairTaps.size() / 2;
     const double* taps = stage.pairTaps.data();
     const double centre = stage.centreTap;
     const size_t centreDelay = (half - 1) / 2;

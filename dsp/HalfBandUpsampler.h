@@ -29,7 +29,7 @@ public:
 private:
     struct Stage
     {
-        std::vector<double> pairTaps; // the even-indexed taps of the first half
+        std::vector<double> pairTaps; // the even-indexed taps of the first half, each twice
         double centreTap = 0.0;
         size_t half = 0;              // the filter's length is 2 half + 1
         juce::AudioBuffer<double> inputs, output;

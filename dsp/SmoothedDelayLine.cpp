@@ -37,17 +37,61 @@ void SmoothedDelayLine::processBlock (const juce::dsp::AudioBlock<double>& block
 {
     const int channels = std::min ({ maxChannels, (int) block.getNumChannels(), buffer.getNumChannels() });
     const int numSamples = (int) block.getNumSamples();
+    const int size = buffer.getNumSamples();
+
+    if (channels <= 0 || numSamples <= 0 || size <= 0)
+        return;
+
+    // pushSample then popSample for each sample, on locals: the glide targets and the
+    // delay are read once per block (a new delay lands at the next block), the ring
+    // positions step down without a division, and every glide still steps once per pop.
+    double targets[maxChannels], glides[maxChannels];
+    for (size_t g = 0; g < (size_t) maxChannels; ++g)
+    {
+        targets[g] = glideTarget[g].load (std::memory_order_relaxed);
+        glides[g] = glide[g];
+    }
 
     for (int c = 0; c < channels; ++c)
     {
-        auto* data = block.getChannelPointer ((size_t) c);
+        const auto ch = (size_t) c;
+        auto* data = block.getChannelPointer (ch);
+        auto* ring = buffer.getWritePointer (c);
+        const double fixedDelay = delay[ch].load (std::memory_order_relaxed);
+        int write = writePosition[ch];
+        int read = readPosition[ch];
+        int whole = delayInt[ch];
 
         for (int i = 0; i < numSamples; ++i)
         {
-            pushSample (c, data[i]);
-            data[i] = popSample (c);
+            // A non-finite sample would come out again one delay later: it enters as silence.
+            ring[write] = std::isfinite (data[i]) ? data[i] : 0.0;
+            write = write == 0 ? size - 1 : write - 1;
+
+            for (size_t g = 0; g < (size_t) maxChannels; ++g)
+            {
+                if (targets[g] != glides[g])
+                {
+                    if (targets[g] > glides[g])
+                        glides[g] += 0.05;
+                    if (glides[g] > targets[g])
+                        glides[g] -= 0.05;
+                }
+            }
+
+            whole = std::max (0, (int) (glideEnabled ? glides[ch] : fixedDelay));
+            const int at = read + whole;
+            data[i] = ring[at < size ? at : at % size];
+            read = read == 0 ? size - 1 : read - 1;
         }
+
+        writePosition[ch] = write;
+        readPosition[ch] = read;
+        delayInt[ch] = whole;
     }
+
+    for (size_t g = 0; g < (size_t) maxChannels; ++g)
+        glide[g] = glides[g];
 }
 
 void SmoothedDelayLine::setDelay (double samples, int channel)

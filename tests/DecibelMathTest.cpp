@@ -2,6 +2,7 @@
 
 #include "dsp/DecibelMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -82,3 +83,59 @@ TEST (DecibelMath, GainFromDbIsTheCorrectlyRoundedPower)
         EXPECT_EQ (DecibelMath::exp10Float (x), (float) std::pow (10.0L, (long double) x)) << x;
     EXPECT_TRUE (std::isnan (DecibelMath::exp10Float ((float) NAN)));
 }
+
+#if defined (__SSE2__)
+TEST (DecibelMath, PairFormsStayWithinTheirBoundsOverTheirWholeRange)
+{
+    // Each row: a range of levels (log-spaced), and the largest error allowed in dB.
+    struct Row { double lowest, highest, boundDb; };
+    const Row levelRows[] {
+        { 1.0e-300, 0.99e-5, 0.0 }, // below the floor: exactly -100
+        { 1.0e-5, 1.0e-2, 3.0e-8 },
+        { 1.0e-2, 1.0, 3.0e-8 },
+        { 1.0, 1.0e3, 3.0e-8 },
+        { 1.0e3, 1.0e29, 3.0e-8 },
+    };
+
+    for (const auto& row : levelRows)
+    {
+        double worst = 0.0;
+        const int steps = 40000;
+        for (int i = 0; i <= steps; ++i)
+        {
+            const double level = row.lowest * std::pow (row.highest / row.lowest, (double) i / steps);
+            double db[2];
+            _mm_storeu_pd (db, DecibelMath::levelToDbPair (_mm_set_pd (level * 1.0000001, level)));
+            const long double exact = std::max (20.0L * std::log10 ((long double) level), -100.0L);
+            const long double exactHigh = std::max (20.0L * std::log10 ((long double) (level * 1.0000001)), -100.0L);
+            worst = std::max (worst, (double) std::max (std::abs (db[0] - exact), std::abs (db[1] - exactHigh)));
+        }
+        EXPECT_LE (worst, row.boundDb) << row.lowest << " to " << row.highest;
+    }
+
+    double zeroAndSubnormal[2];
+    _mm_storeu_pd (zeroAndSubnormal, DecibelMath::levelToDbPair (_mm_set_pd (1.0e-310, 0.0)));
+    EXPECT_EQ (zeroAndSubnormal[0], -100.0);
+    EXPECT_EQ (zeroAndSubnormal[1], -100.0);
+
+    // 10^x, relative error, over the exponents of gains from -600 to +600 dB.
+    const double exponentRows[][2] { { -30.0, -5.0 }, { -5.0, 0.0 }, { 0.0, 5.0 }, { 5.0, 30.0 } };
+    for (const auto& row : exponentRows)
+    {
+        double worst = 0.0;
+        const int steps = 40000;
+        for (int i = 0; i <= steps; ++i)
+        {
+            const double x = row[0] + (row[1] - row[0]) * i / steps;
+            double gain[2];
+            _mm_storeu_pd (gain, DecibelMath::exp10Pair (_mm_set_pd (-x, x)));
+            worst = std::max ({ worst, (double) std::abs (gain[0] / std::pow (10.0L, (long double) x) - 1.0L),
+                                (double) std::abs (gain[1] / std::pow (10.0L, (long double) -x) - 1.0L) });
+        }
+        EXPECT_LE (worst, 1.0e-9) << row[0] << " to " << row[1];
+    }
+    double unity[2];
+    _mm_storeu_pd (unity, DecibelMath::exp10Pair (_mm_setzero_pd()));
+    EXPECT_EQ (unity[0], 1.0);
+}
+#endif

@@ -19,6 +19,20 @@ namespace
         }
     }
 
+    // The editor in a window that has the focus, so a menu it opens stays up; painted
+    // once, so its looks are attached.
+    std::unique_ptr<PluginEditor> showFocused (PluginProcessor& processor)
+    {
+        auto editor = std::make_unique<PluginEditor> (processor);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setTopLeftPosition (80, 80);
+        editor->setVisible (true);
+        editor->toFront (true);
+        settle (100);
+        gui_test::snapshot (*editor);
+        return editor;
+    }
+
     void click (juce::Component& topLevel, juce::Point<float> p)
     {
         gui_test::peerMouse (topLevel, p, {});
@@ -42,13 +56,7 @@ TEST (OptionsMenuWindow, MenuButtonOpensTheMenuAndADestroyedEditorHearsNothing)
 {
     RecordingOpener opener;
     PluginProcessor processor;
-    auto editor = std::make_unique<PluginEditor> (processor);
-    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    editor->setTopLeftPosition (80, 80);
-    editor->setVisible (true);
-    editor->toFront (true);
-    settle (100);
-    gui_test::snapshot (*editor);
+    auto editor = showFocused (processor);
 
     const auto button = editor->getLocalPoint (&editor->menuButton, editor->menuButton.getLocalBounds().getCentre()).toFloat();
     click (*editor, button);
@@ -149,13 +157,7 @@ TEST (OptionsMenuWindow, ChoosingAboutInTheShownMenuOpensTheAboutWindow)
 {
     RecordingOpener opener;
     PluginProcessor processor;
-    auto editor = std::make_unique<PluginEditor> (processor);
-    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    editor->setTopLeftPosition (80, 80);
-    editor->setVisible (true);
-    editor->toFront (true);
-    settle (100);
-    gui_test::snapshot (*editor);
+    auto editor = showFocused (processor);
 
     click (*editor, editor->getLocalPoint (&editor->menuButton, editor->menuButton.getLocalBounds().getCentre()).toFloat());
     settle (200);

@@ -18,7 +18,10 @@ const juce::String invalidTree { "Invalid Tree!!" };
 PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withInput ("sidechain", juce::AudioChannelSet::stereo(), true)
+                                // Off until a host routes a key: a host that sums every
+                                // default-active input into one bus would otherwise hand us
+                                // a layout the wrapper rejects.
+                                .withInput ("sidechain", juce::AudioChannelSet::stereo(), false)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, &undoManager, juce::Identifier (stateType), createParameterLayout())
 {
@@ -176,8 +179,12 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
     if (! isMonoOrStereo (output))
         return false;
 
-    // A missing or disabled sidechain has the disabled channel set and is refused.
-    if (layout.inputBuses.size() < 2 || ! isMonoOrStereo (layout.getChannelSet (true, 1)))
+    // A disabled sidechain is fine: the detector then keys from the input.
+    if (layout.inputBuses.size() < 2)
+        return false;
+
+    const auto sidechain = layout.getChannelSet (true, 1);
+    if (! sidechain.isDisabled() && ! isMonoOrStereo (sidechain))
         return false;
 
     return layout.getMainInputChannelSet() == output;

@@ -240,7 +240,10 @@ TEST (Processor, BusLayouts)
         { "stereo/mono/stereo",   layout (stereo, mono, stereo),   true },
         { "mono/mono/mono",       layout (mono, mono, mono),       true },
         { "stereo in, mono out",  layout (stereo, stereo, mono),   false },
-        { "disabled sidechain",   layout (stereo, off, stereo),    false },
+        { "disabled sidechain",   layout (stereo, off, stereo),    true },
+        { "mono, no sidechain",   layout (mono, off, mono),        true },
+        { "no sidechain, mono out", layout (stereo, off, mono),    false },
+        { "disabled main",        layout (off, off, stereo),       false },
         { "5.1 out",              layout (juce::AudioChannelSet::create5point1(), stereo, juce::AudioChannelSet::create5point1()), false },
         { "quad sidechain",       layout (stereo, juce::AudioChannelSet::quadraphonic(), stereo), false },
     };
@@ -251,6 +254,26 @@ TEST (Processor, BusLayouts)
     EXPECT_EQ (p.getBus (true, 0)->getName(), juce::String ("Input"));
     EXPECT_EQ (p.getBus (true, 1)->getName(), juce::String ("sidechain"));
     EXPECT_EQ (p.getBus (false, 0)->getName(), juce::String ("Output"));
+
+    // The sidechain waits for a host to route a key; the main buses are on from the start.
+    struct Bus { bool input; int index; bool enabledByDefault; };
+    for (const auto& b : { Bus { true, 0, true }, Bus { true, 1, false }, Bus { false, 0, true } })
+    {
+        const auto* bus = p.getBus (b.input, b.index);
+        EXPECT_EQ (bus->isEnabledByDefault(), b.enabledByDefault) << bus->getName();
+        EXPECT_EQ (bus->isEnabled(), b.enabledByDefault) << bus->getName();
+        EXPECT_EQ (bus->getLastEnabledLayout(), stereo) << bus->getName();
+    }
+    EXPECT_EQ (p.getTotalNumInputChannels(), 2);
+
+    // Enabled by a host, it offers its stereo layout and takes mono too.
+    EXPECT_TRUE (p.enableAllBuses());
+    EXPECT_EQ (p.getChannelLayoutOfBus (true, 1), stereo);
+    EXPECT_TRUE (p.getBus (true, 1)->setCurrentLayout (mono));
+    EXPECT_EQ (p.getTotalNumInputChannels(), 3);
+    EXPECT_TRUE (p.getBus (true, 1)->enable (false));
+    EXPECT_EQ (p.getTotalNumInputChannels(), 2);
+
     EXPECT_TRUE (p.supportsDoublePrecisionProcessing());
     EXPECT_EQ (p.getProcessingPrecision(), juce::AudioProcessor::doublePrecision);
 }

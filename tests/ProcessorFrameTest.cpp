@@ -68,25 +68,30 @@ TEST (ProcessorFrame, SidechainRoutingDecidesWhatKeysTheDetector)
     const auto stereo = juce::AudioChannelSet::stereo();
     const auto mono = juce::AudioChannelSet::mono();
 
-    struct Case { const char* what; juce::AudioChannelSet sidechain; float scSwitch; bool keyedBySidechain; };
+    // A host may hand a disabled sidechain's channels anyway, holding whatever they held.
+    struct Case { const char* what; juce::AudioChannelSet sidechain; float scSwitch; bool keyedBySidechain; int hostChannels; };
     const Case cases[] = {
-        { "stereo sidechain", stereo, 1.0f, true },
-        { "mono sidechain",   mono,   1.0f, true },
-        { "switch off",       stereo, 0.0f, false },
+        { "stereo sidechain", stereo, 1.0f, true,  4 },
+        { "mono sidechain",   mono,   1.0f, true,  3 },
+        { "switch off",       stereo, 0.0f, false, 4 },
+        { "disabled sidechain, switch on",                 juce::AudioChannelSet::disabled(), 1.0f, false, 2 },
+        { "disabled sidechain, its channels handed anyway", juce::AudioChannelSet::disabled(), 1.0f, false, 4 },
     };
 
     for (const auto& c : cases)
     {
         ProcessorHarness h (44100.0, 256, stereo, c.sidechain);
+        ASSERT_EQ (h->getChannelCountOfBus (true, 1), c.sidechain.size()) << c.what;
         h.set (sidechainId, c.scSwitch);
         h.set (inId, 6.0f);
 
         const double gain = 1.9952623;
         for (int pass = 0; pass < 2; ++pass) // the first block fades the input gain in
         {
-            auto block = h.makeBuffer (256);
+            juce::AudioBuffer<double> block (c.hostChannels, 256);
+            block.clear();
             h.fillMain (block, 200.0, 0.3, 0.5);
-            for (int i = 0; i < 256; ++i)
+            for (int i = 0; i < 256 && block.getNumChannels() > 2; ++i)
             {
                 block.setSample (2, i, 0.1 + 0.0001 * i);
                 if (block.getNumChannels() > 3)

@@ -1,7 +1,12 @@
 #include "HostChecks.h"
 
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor")
+#include <pluginterfaces/vst/ivstcomponent.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -170,6 +175,27 @@ int latencyOnceSettled (juce::AudioPluginInstance& instance, Stream& stream, int
     return instance.getLatencySamples();
 }
 
+Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
+{
+    struct ComponentVisitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    instance.getExtensions (visitor);
+    return visitor.component;
+}
+
+juce::String channelsText (int count)
+{
+    return juce::String (count) + (count == 1 ? " channel" : " channels");
+}
+
+juce::String decibels (double db)
+{
+    return juce::String (db, 2) + " dB";
+}
+
 } // namespace
 
 HostChecks::HostChecks (juce::File bundleToLoad) : bundle (std::move (bundleToLoad))
@@ -181,7 +207,7 @@ HostChecks::HostChecks (juce::File bundleToLoad) : bundle (std::move (bundleToLo
 
 juce::StringArray HostChecks::groupNames()
 {
-    return { "info", "buses", "params", "audio", "state", "presets", "compress", "oversampling", "restart" };
+    return { "info", "buses", "params", "audio", "state", "presets", "compress", "oversampling", "restart", "sidechain" };
 }
 
 juce::StringArray HostChecks::windowGroupNames()
@@ -207,7 +233,7 @@ bool HostChecks::run (const juce::String& group)
     }
 
     if (group == "info")        checkInfo();
-    else if (group == "buses")  checkBuses();
+    else if (group == "buses")  { checkBuses(); checkBusInfo(); }
     else if (group == "params") checkParameters();
     else if (group == "audio")  checkAudio();
     else if (group == "state")  checkState();
@@ -215,6 +241,7 @@ bool HostChecks::run (const juce::String& group)
     else if (group == "compress") checkCompression();
     else if (group == "oversampling") checkOversampling();
     else if (group == "restart") checkRestart();
+    else if (group == "sidechain") { checkSidechainRouting(); checkSidechainSession(); }
     else if (group == "editor") checkEditor();
     else return false;
 
@@ -288,14 +315,15 @@ void HostChecks::checkBuses()
         { "stereo main, mono sidechain",     makeLayout (stereo, mono, stereo),   true },
         { "mono main, stereo sidechain",     makeLayout (mono, stereo, mono),     true },
         { "mono main, mono sidechain",       makeLayout (mono, mono, mono),       true },
+        { "stereo main, no sidechain",       makeLayout (stereo, off, stereo),    true },
+        { "mono main, no sidechain",         makeLayout (mono, off, mono),        true },
         { "stereo in, mono out refused",     makeLayout (stereo, stereo, mono),   false },
     };
 
     for (const auto& c : cases)
         expect (instance->checkBusesLayoutSupported (c.layout) == c.accepted, juce::String ("layout: ") + c.what);
 
-    // A VST3 host may switch the sidechain off whatever the plug-in says; the wrapper
-    // then keeps the processor's sidechain and feeds it silence. The plug-in must go on.
+    // A VST3 host may switch the sidechain off: the plug-in must go on.
     instance->setBusesLayout (makeLayout (stereo, off, stereo));
     instance->prepareToPlay (44100.0, 512);
     juce::AudioBuffer<float> buffer (juce::jmax (2, instance->getTotalNumInputChannels()), 512);
@@ -657,6 +685,302 @@ void HostChecks::checkRestart()
 
     used->releaseResources();
     fresh->releaseResources();
+}
+
+//==============================================================================
+void HostChecks::checkBusInfo()
+{
+    using namespace Steinberg::Vst;
+
+    auto instance = createInstance();
+    if (instance == nullptr)
+        return;
+
+    // What IComponent::getBusInfo tells a host before anything is routed.
+    auto* component = componentOf (*instance);
+    expect (component != nullptr, "the hosted instance shows its VST3 component");
+    if (component == nullptr)
+        return;
+
+    expect (component->getBusCount (kAudio, kInput) == 2 && component->getBusCount (kAudio, kOutput) == 1,
+            "IComponent: two audio inputs, one audio output");
+    expect (component->getBusCount (kEvent, kInput) == 0 && component->getBusCount (kEvent, kOutput) == 0,
+            "IComponent: no event buses");
+
+    const auto describe = [] (BusDirection direction, int index, const juce::String& name, BusType type, int channels, bool defaultActive)
+    {
+        return juce::String (direction == kInput ? "input " : "output ") + juce::String (index) + " \"" + name + "\" "
+             + (type == kMain ? "kMain" : "kAux") + ", " + channelsText (channels) + ", "
+             + (defaultActive ? "kDefaultActive" : "not default-active");
+    };
+
+    struct Expected { BusDirection direction; int index; const char* name; BusType type; int channels; bool defaultActive; };
+    const Expected expected[] = {
+        { kInput,  0, "Input",     kMain, 2, true },
+        { kInput,  1, "sidechain", kAux,  2, false },
+        { kOutput, 0, "Output",    kMain, 2, true },
+    };
+
+    for (const auto& e : expected)
+    {
+        BusInfo info {};
+        const bool found = component->getBusInfo (kAudio, e.direction, e.index, info) == Steinberg::kResultTrue;
+        const juce::String name (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.name)));
+        const bool defaultActive = (info.flags & BusInfo::kDefaultActive) != 0;
+        const auto shown = describe (info.direction, e.index, name, (BusType) info.busType, info.channelCount, defaultActive);
+        expect (found && info.mediaType == kAudio && info.direction == e.direction && name == e.name
+                    && info.busType == e.type && info.channelCount == e.channels && defaultActive == e.defaultActive,
+                "IComponent bus: " + describe (e.direction, e.index, e.name, e.type, e.channels, e.defaultActive),
+                found ? shown : juce::String ("not found"));
+    }
+
+    BusInfo beyond {};
+    expect (component->getBusInfo (kAudio, kInput, 2, beyond) != Steinberg::kResultTrue, "IComponent: no third input bus");
+
+    // A host's scan counts the default-active channels (a host that sums them into one bus
+    // would show 4:2 with the sidechain default-active).
+    const auto& description = *types[0];
+    expect (description.numInputChannels == 2 && description.numOutputChannels == 2, "the scanned description shows 2:2",
+            juce::String (description.numInputChannels) + ":" + juce::String (description.numOutputChannels));
+
+    // The host follows the flags: until a key is routed, only the main channels come in.
+    const auto* sidechain = instance->getBus (true, 1);
+    expect (sidechain != nullptr && ! sidechain->isEnabled() && instance->getTotalNumInputChannels() == 2,
+            "the host's default layout leaves the sidechain inactive: 2 input channels",
+            juce::String (instance->getTotalNumInputChannels()) + " input channels");
+}
+
+bool HostChecks::routeSidechain (juce::AudioPluginInstance& instance, const juce::AudioChannelSet& key, double sampleRate, int blockSize)
+{
+    instance.releaseResources();
+    auto layout = instance.getBusesLayout();
+    layout.getChannelSet (true, 1) = key;
+    const bool applied = instance.setBusesLayout (layout);
+    instance.prepareToPlay (sampleRate, blockSize);
+    return applied && instance.getChannelLayoutOfBus (true, 1) == key;
+}
+
+void HostChecks::processSidechainBlock (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer)
+{
+    juce::MidiBuffer midi;
+    instance.processBlock (buffer, midi);
+}
+
+HostChecks::Reduction HostChecks::keyedReduction (juce::AudioPluginInstance& instance, float mainAmplitude, float keyAmplitude)
+{
+    constexpr int blocks = 120;
+    const int n = instance.getBlockSize();
+    const double rate = instance.getSampleRate();
+    const int mainChannels = instance.getMainBusNumInputChannels();
+    const int keyChannels = instance.getChannelCountOfBus (true, 1);
+    const int firstKey = keyChannels > 0 ? instance.getChannelIndexInProcessBlockBuffer (true, 1, 0) : 0;
+
+    juce::AudioBuffer<float> buffer (juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()), n);
+    double in = 0.0, out = 0.0;
+    bool finite = true;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        buffer.clear();
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = (double) (b * n + i) / rate;
+            const auto x = mainAmplitude * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * t);
+            const auto k = keyAmplitude * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * t);
+            for (int ch = 0; ch < mainChannels; ++ch)
+                buffer.setSample (ch, i, x);
+            for (int ch = 0; ch < keyChannels; ++ch)
+                buffer.setSample (firstKey + ch, i, k);
+        }
+
+        // The last third, once the compressor has followed the key.
+        const bool measured = b >= 2 * blocks / 3;
+        for (int i = 0; measured && i < n; ++i)
+            in += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
+
+        processSidechainBlock (instance, buffer);
+        finite = finite && allFinite (buffer);
+
+        for (int i = 0; measured && i < n; ++i)
+            out += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
+    }
+
+    return { out > 0.0 ? 10.0 * std::log10 (in / out) : 999.0, finite };
+}
+
+int HostChecks::settledLatency (juce::AudioPluginInstance& instance, int expected)
+{
+    juce::AudioBuffer<float> buffer (juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()),
+                                     instance.getBlockSize());
+    for (int i = 0; i < 200 && instance.getLatencySamples() != expected; ++i)
+    {
+        buffer.clear();
+        processSidechainBlock (instance, buffer);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return instance.getLatencySamples();
+}
+
+void HostChecks::checkSidechainRouting()
+{
+    constexpr double rate = 44100.0;
+    constexpr int n = 512;
+    constexpr float quiet = 0.0316f, loud = 0.5f; // -30 and -6 dBFS
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const auto off = juce::AudioChannelSet::disabled();
+
+    for (const bool oversampling : { false, true })
+    {
+        auto instance = createInstance (rate, n);
+        if (instance == nullptr)
+            return;
+
+        const int latency = oversampling ? 20 : 0;
+        const juce::String os (oversampling ? " (OS SW on)" : " (OS SW off)");
+        setNormalised (*instance, "Ratio", 1.0f);
+        setNormalised (*instance, "Mix", 0.0f);
+        setNormalised (*instance, "OS Type", 0.0f);
+        setNormalised (*instance, "OS SW", oversampling ? 1.0f : 0.0f);
+        instance->prepareToPlay (rate, n);
+        expect (settledLatency (*instance, latency) == latency, "the host sees " + juce::String (latency) + " samples of latency" + os,
+                juce::String (instance->getLatencySamples()));
+
+        // Routed and unrouted in turn, as a user adds and removes a key in a session.
+        struct Step { const char* what; juce::AudioChannelSet key; };
+        const Step steps[] = { { "the default layout", off }, { "a mono key", mono }, { "the key removed", off },
+                               { "a stereo key", stereo }, { "the key removed again", off } };
+
+        for (const auto& step : steps)
+        {
+            const juce::String what = juce::String (step.what) + os;
+            expect (routeSidechain (*instance, step.key, rate, n), "the host routes " + what);
+            expect (instance->getLatencySamples() == latency, "with " + what + " the host sees " + juce::String (latency) + " samples of latency",
+                    juce::String (instance->getLatencySamples()));
+
+            if (! step.key.isDisabled())
+            {
+                expect (instance->getTotalNumInputChannels() == 2 + step.key.size(), "with " + what + " the sidechain's channels come in",
+                        juce::String (instance->getTotalNumInputChannels()));
+
+                // The component describes the routed layout and keeps its flags.
+                Steinberg::Vst::BusInfo info {};
+                auto* component = componentOf (*instance);
+                const bool found = component != nullptr
+                                && component->getBusInfo (Steinberg::Vst::kAudio, Steinberg::Vst::kInput, 1, info) == Steinberg::kResultTrue;
+                expect (found && info.channelCount == step.key.size() && info.busType == Steinberg::Vst::kAux
+                            && (info.flags & Steinberg::Vst::BusInfo::kDefaultActive) == 0,
+                        "with " + what + " IComponent shows the sidechain kAux, " + channelsText (step.key.size())
+                            + ", not default-active",
+                        channelsText (info.channelCount) + ", flags " + juce::String ((int) info.flags));
+
+                // Off first: after a duck the compressor takes its release time to let go.
+                setNormalised (*instance, "SC SW", 0.0f);
+                const auto unkeyed = keyedReduction (*instance, quiet, loud);
+                setNormalised (*instance, "SC SW", 1.0f);
+                const auto keyed = keyedReduction (*instance, quiet, loud);
+                expect (unkeyed.finite && std::abs (unkeyed.db) < 1.0,
+                        what + ": with SC SW off a -6 dBFS key leaves a -30 dBFS input within 1 dB: " + decibels (unkeyed.db));
+                expect (keyed.finite && keyed.db > 12.0,
+                        what + ": with SC SW on it ducks the input by more than 12 dB: " + decibels (keyed.db));
+            }
+            else
+            {
+                expect (instance->getTotalNumInputChannels() == 2, "with " + what + " only the main channels come in",
+                        juce::String (instance->getTotalNumInputChannels()));
+                // "SC SW" on without a key keys from the main input.
+                setNormalised (*instance, "SC SW", 1.0f);
+                const auto left = keyedReduction (*instance, quiet, 0.0f);
+                const auto compressed = keyedReduction (*instance, loud, 0.0f);
+                expect (left.finite && std::abs (left.db) < 1.0,
+                        what + ": with SC SW on a -30 dBFS input passes within 1 dB: " + decibels (left.db));
+                expect (compressed.finite && compressed.db > 17.0 && compressed.db < 22.5,
+                        what + ": with SC SW on a -6 dBFS input is compressed from itself by 17 to 22.5 dB: " + decibels (compressed.db));
+            }
+
+            expect (instance->getLatencySamples() == latency, "and after its blocks still " + juce::String (latency) + " samples",
+                    juce::String (instance->getLatencySamples()));
+        }
+
+        instance->releaseResources();
+    }
+}
+
+void HostChecks::checkSidechainSession()
+{
+    constexpr double rate = 44100.0;
+    constexpr int n = 512;
+    constexpr float quiet = 0.0316f, loud = 0.5f;
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    auto saved = createInstance (rate, n);
+    if (saved == nullptr)
+        return;
+
+    setNormalised (*saved, "SC SW", 1.0f);
+    setNormalised (*saved, "Ratio", 1.0f);
+    setNormalised (*saved, "Mix", 0.0f);
+    saved->prepareToPlay (rate, n);
+    settledLatency (*saved, 0); // delivers the parameter changes
+    juce::MemoryBlock unrouted;
+    saved->getStateInformation (unrouted);
+
+    expect (routeSidechain (*saved, stereo, rate, n), "session: the host routes a stereo key");
+    const auto ducked = keyedReduction (*saved, quiet, loud);
+    juce::MemoryBlock session;
+    saved->getStateInformation (session);
+    expect (session == unrouted, "session: the saved state is the same with the key routed as without");
+
+    // The plug-in's block inside the host's state keeps its layout: "VC2!", the count, the text
+    // and a zero (the wrapper appends its own data after it).
+    const auto hostState = juce::AudioProcessor::getXmlFromBinary (session.getData(), (int) session.getSize());
+    juce::MemoryBlock block;
+    if (auto* component = hostState != nullptr ? hostState->getChildByName ("IComponent") : nullptr)
+        block.fromBase64Encoding (component->getAllSubText());
+    juce::uint32 count = 0;
+    if (block.getSize() >= 8)
+        block.copyTo (&count, 4, 4);
+    count = juce::ByteOrder::swapIfBigEndian (count);
+    const bool framed = block.getSize() >= (size_t) count + 9 && std::memcmp (block.getData(), "VC2!", 4) == 0
+                     && block[(size_t) count + 8] == 0;
+    const auto xml = framed ? juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) count))
+                            : nullptr;
+    const auto* scSwitchEntry = xml != nullptr ? xml->getChildByAttribute ("id", "vh_orvela_sc_btn") : nullptr;
+    expect (xml != nullptr && xml->hasTagName ("VRLX") && scSwitchEntry != nullptr && scSwitchEntry->hasTagName ("PARAM")
+                && scSwitchEntry->getDoubleAttribute ("value") == 1.0,
+            "session: the plug-in's state block keeps its header, count, \"VRLX\" text with SC SW on and closing zero",
+            juce::String ((int) block.getSize()) + " bytes, count " + juce::String (count));
+
+    // Reopened: a fresh instance takes the state, then its host routes the key again.
+    auto reopened = createInstance (rate, n);
+    if (reopened == nullptr)
+        return;
+    reopened->setStateInformation (session.getData(), (int) session.getSize());
+    expect (routeSidechain (*reopened, stereo, rate, n) && reopened->getBus (true, 1)->isEnabled(),
+            "reopened: the host routes the key again and the sidechain is active");
+    auto* scSwitch = parameterNamed (*reopened, "SC SW");
+    expect (scSwitch != nullptr && scSwitch->getValue() == 1.0f, "reopened: SC SW is on");
+    const auto again = keyedReduction (*reopened, quiet, loud);
+    expect (again.finite && again.db > 12.0 && std::abs (again.db - ducked.db) < 0.5,
+            "reopened: the key ducks as before: " + decibels (again.db) + ", saved " + decibels (ducked.db));
+    juce::MemoryBlock reopenedState;
+    reopened->getStateInformation (reopenedState);
+    expect (reopenedState == session, "reopened: its state equals the saved one");
+
+    // A host that routes first and restores after: the restore leaves the sidechain active.
+    auto routedFirst = createInstance (rate, n);
+    if (routedFirst == nullptr)
+        return;
+    expect (routeSidechain (*routedFirst, stereo, rate, n), "restored while routed: the host routes the key first");
+    routedFirst->setStateInformation (session.getData(), (int) session.getSize());
+    const auto restoredActive = keyedReduction (*routedFirst, quiet, loud);
+    expect (routedFirst->getBus (true, 1)->isEnabled() && routedFirst->getTotalNumInputChannels() == 4,
+            "restored while routed: the sidechain stays active");
+    expect (restoredActive.finite && std::abs (restoredActive.db - ducked.db) < 0.5,
+            "restored while routed: the key ducks as before: " + decibels (restoredActive.db));
+
+    for (auto* instance : { saved.get(), reopened.get(), routedFirst.get() })
+        instance->releaseResources();
 }
 
 //==============================================================================

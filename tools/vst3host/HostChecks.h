@@ -38,6 +38,22 @@ private:
     void checkRestart();
     void checkEditor();
 
+    // The sidechain as a host routes it: flags, keying, unrouting, sessions.
+    void checkBusInfo();
+    void checkSidechainRouting();
+    void checkSidechainSession();
+    // Released, given this sidechain layout and prepared again, as a host routes or unroutes a key.
+    bool routeSidechain (juce::AudioPluginInstance& instance, const juce::AudioChannelSet& key, double sampleRate, int blockSize);
+    struct Reduction { double db; bool finite; };
+    // A sine on the main input and another, the key, on every sidechain channel the host gives;
+    // how far the output lies below the input once the compressor has settled.
+    Reduction keyedReduction (juce::AudioPluginInstance& instance, float mainAmplitude, float keyAmplitude);
+    // Blocks until the host shows `expected` samples of latency (or a second has passed).
+    int settledLatency (juce::AudioPluginInstance& instance, int expected);
+    // Every block the sidechain checks stream passes through here: a per-block check on the
+    // plug-in's processing belongs in this one place.
+    void processSidechainBlock (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer);
+
     juce::File bundle;
     juce::AudioPluginFormatManager formats;
     juce::OwnedArray<juce::PluginDescription> types;

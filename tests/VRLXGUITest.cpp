@@ -120,6 +120,7 @@ TEST_F (PanelFixture, EveryControlHasItsDesignRectangleOnTheFullGrid)
         { &panel->ioMeter, { 45, 145, 482, 256 } },
         { &panel->gainReductionBar, { 26, 76, 500, 57 } },
         { &panel->clipLedButton, { 974, 545, 87, 87 } },
+        { &panel->themeButton, { 0, 0, 0, 0 } },   // the layout gives it no rectangle
         { panel->ratioValueButtons[0], { 139, 505, 40, 30 } },
         { panel->hpfValueButtons[0], { 135, 1006, 40, 35 } },
     };

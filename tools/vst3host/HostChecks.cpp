@@ -1,4 +1,5 @@
 #include "HostChecks.h"
+#include "HostedView.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -703,6 +704,8 @@ void HostChecks::checkEditor()
     settle();
     expect (instance->getActiveEditor() == nullptr, "editor closed");
 
+    checkEditorAtImposedSize (*instance);
+
     juce::AudioBuffer<float> buffer (juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), 512);
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
@@ -716,4 +719,68 @@ void HostChecks::checkEditor()
             finite = finite && std::isfinite (buffer.getSample (channel, i));
     expect (finite && buffer.getMagnitude (0, 0, buffer.getNumSamples()) > 0.0f,
             "instance streams after its editor closed");
+}
+
+void HostChecks::checkEditorAtImposedSize (juce::AudioPluginInstance& instance)
+{
+    // A host that fits the view to its own toolbar sets the size through onSize and
+    // never asks checkSizeConstraint: 392 x 552 for a 285 x 552 editor.
+    constexpr int width = 392, height = 552;
+    constexpr int designWidth = 285;
+    const juce::Colour margin (0xff141414);
+
+    HostedView view (bundle, instance.getPlatformSpecificData());
+    expect (view.openingError().isEmpty(), "editor view attached to a host window", view.openingError());
+    if (view.openingError().isNotEmpty())
+        return;
+
+    expect (view.viewSize().getWidth() == designWidth && view.viewSize().getHeight() == height,
+            "view opens at the design size", view.viewSize().toString());
+
+    expect (view.setSize (width, height), "onSize accepted");
+    expect (view.viewSize() == juce::Rectangle<int> (width, height), "view keeps the size the host set",
+            view.viewSize().toString());
+
+    const auto image = view.capture();
+    expect (image.getWidth() == width && image.getHeight() == height, "host window captured from the screen",
+            juce::String (image.getWidth()) + " x " + juce::String (image.getHeight()));
+    if (image.getWidth() != width || image.getHeight() != height)
+        return;
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("editor-host-392x552.png");
+    file.deleteFile();
+    {
+        juce::FileOutputStream stream (file);
+        expect (stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream),
+                "screenshot written", file.getFullPathName());
+    }
+
+    // The design aspect, centred: 285 wide from x = 53, plain margins either side.
+    const auto content = juce::Rectangle<int> ((width - designWidth) / 2, 0, designWidth, height);
+    int marginPixelsDrawn = 0;
+    juce::SortedSet<juce::uint32> contentColours;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            if (! content.contains (x, y))
+                marginPixelsDrawn += pixel != margin ? 1 : 0;
+            else if (contentColours.size() < 2000)
+                contentColours.add (pixel.getARGB());
+        }
+    expect (marginPixelsDrawn == 0, "margins left and right are plain", juce::String (marginPixelsDrawn) + " pixels drawn");
+    expect (contentColours.size() >= 2000, "the panel's art fills the content", juce::String (contentColours.size()) + " colours");
+
+    // Nothing is cut off: the content's first and last columns and its bottom row show art.
+    const auto drawnIn = [&image, margin] (juce::Rectangle<int> area)
+    {
+        int drawn = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                drawn += image.getPixelAt (x, y) != margin ? 1 : 0;
+        return drawn;
+    };
+    expect (drawnIn (content.withWidth (1)) > height / 2 && drawnIn (content.withLeft (content.getRight() - 1)) > height / 2
+                && drawnIn (content.withTop (height - 1)) > designWidth / 2,
+            "the content's edges show the panel");
 }

@@ -37,6 +37,7 @@ private:
     void checkOversampling();
     void checkRestart();
     void checkEditor();
+    void checkEditorAtImposedSize (juce::AudioPluginInstance&);
 
     juce::File bundle;
     juce::AudioPluginFormatManager formats;

@@ -273,6 +273,7 @@ void PluginEditor::timerCallback (int timerID)
     if (timerID == settingsTimer)
     {
         applySettings();
+        deleteClosedWarnings();
     }
     else if (timerID == aboutTimer)
     {
@@ -464,7 +465,16 @@ void PluginEditor::showMissingFileWarning()
     if (auto* dialog = UserDialogs::current().launchDialog (options))
         warningDialogs.emplace_back (dialog);
 
-    // Closed ones leave null pointers behind.
+    deleteClosedWarnings();
+}
+
+void PluginEditor::deleteClosedWarnings()
+{
+    // A closed warning is only hidden; the editor owns it.
+    for (auto& dialog : warningDialogs)
+        if (dialog != nullptr && ! dialog->isVisible())
+            delete dialog.getComponent();
+
     warningDialogs.erase (std::remove (warningDialogs.begin(), warningDialogs.end(), nullptr), warningDialogs.end());
 }
 

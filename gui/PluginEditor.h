@@ -44,7 +44,7 @@ public:
     void buttonClicked (juce::Button*) override;
     void sliderValueChanged (juce::Slider*) override {}
 
-    // Timer 0 (100 ms) applies the labels option; timer 7 (30 ms) switches the
+    // Timer 0 (100 ms) applies the labels option and deletes closed warnings; timer 7 (30 ms) switches the
     // About window and runs the refresh the preset bar asks for after a load.
     void timerCallback (int timerID) override;
 
@@ -72,7 +72,10 @@ public:
     // The guide a menu id stands for; an empty juce::File when there is no documents root.
     juce::File userGuideFile (int id) const;
     void openUserGuide (const juce::File& guide);
+    // The warning is not modal: the editor goes on working while it is open.
     void showMissingFileWarning();
+    // Deletes the warnings closed since (Escape or their close button hides them).
+    void deleteClosedWarnings();
     // Writes the size into the Default preset the store picks; nothing when it is
     // missing or unreadable.
     void editDefaultPreset (float width, float height);

@@ -287,8 +287,13 @@ TEST_F (EditorFixture, DestroyedWithEveryLookAttachedAndTimersRunning)
     for (auto* look : knobLooks (e))
         ASSERT_TRUE (look->slider != nullptr);
 
+    // Watched from outside, so the deletion itself is seen, not the pointer cleared.
+    const juce::Component::SafePointer<juce::Component> watched[] = { &e, &e.panel, &e.menuButton, &e.aboutWindow,
+                                                                      &e.panel.attackSlider, &e.panel.presetBar };
+
     // The AddressSanitizer build sees any look, listener or timer outliving its widget.
     closeEditor();
     gui_test::pumpMessages();
-    EXPECT_EQ (editor, nullptr);
+    for (const auto& component : watched)
+        EXPECT_EQ (component.getComponent(), nullptr);
 }

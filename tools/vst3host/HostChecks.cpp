@@ -741,7 +741,25 @@ void HostChecks::checkEditorAtImposedSize (juce::AudioPluginInstance& instance)
     expect (view.viewSize() == juce::Rectangle<int> (width, height), "view keeps the size the host set",
             view.viewSize().toString());
 
-    const auto image = view.capture();
+    // The plug-in paints on its own connection to the display: give it time, but not forever.
+    const auto content = juce::Rectangle<int> ((width - designWidth) / 2, 0, designWidth, height);
+    const auto marginPixelsDrawn = [&] (const juce::Image& shot)
+    {
+        int drawn = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (! content.contains (x, y) && shot.getPixelAt (x, y) != margin)
+                    ++drawn;
+        return drawn;
+    };
+
+    auto image = view.capture();
+    for (int attempt = 0; attempt < 15 && image.isValid() && marginPixelsDrawn (image) != 0; ++attempt)
+    {
+        view.settle (200);
+        image = view.capture();
+    }
+
     expect (image.getWidth() == width && image.getHeight() == height, "host window captured from the screen",
             juce::String (image.getWidth()) + " x " + juce::String (image.getHeight()));
     if (image.getWidth() != width || image.getHeight() != height)
@@ -756,19 +774,13 @@ void HostChecks::checkEditorAtImposedSize (juce::AudioPluginInstance& instance)
     }
 
     // The design aspect, centred: 285 wide from x = 53, plain margins either side.
-    const auto content = juce::Rectangle<int> ((width - designWidth) / 2, 0, designWidth, height);
-    int marginPixelsDrawn = 0;
+    const auto drawnInMargins = marginPixelsDrawn (image);
+    expect (drawnInMargins == 0, "margins left and right are plain", juce::String (drawnInMargins) + " pixels drawn");
+
     juce::SortedSet<juce::uint32> contentColours;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const auto pixel = image.getPixelAt (x, y);
-            if (! content.contains (x, y))
-                marginPixelsDrawn += pixel != margin ? 1 : 0;
-            else if (contentColours.size() < 2000)
-                contentColours.add (pixel.getARGB());
-        }
-    expect (marginPixelsDrawn == 0, "margins left and right are plain", juce::String (marginPixelsDrawn) + " pixels drawn");
+    for (int y = 0; y < height && contentColours.size() < 2000; ++y)
+        for (int x = content.getX(); x < content.getRight(); ++x)
+            contentColours.add (image.getPixelAt (x, y).getARGB());
     expect (contentColours.size() >= 2000, "the panel's art fills the content", juce::String (contentColours.size()) + " colours");
 
     // Nothing is cut off: the content's first and last columns and its bottom row show art.

@@ -44,8 +44,9 @@ public:
     void buttonClicked (juce::Button*) override;
     void sliderValueChanged (juce::Slider*) override {}
 
-    // Timer 0 (100 ms) applies the labels option and deletes closed warnings; timer 7 (30 ms) switches the
-    // About window and runs the refresh the preset bar asks for after a load.
+    // Timer 0 (100 ms) applies the labels option and deletes closed warnings; timer 7
+    // (30 ms) switches the About window and runs the refresh the preset bar asks for
+    // after a load.
     void timerCallback (int timerID) override;
 
     //==============================================================================

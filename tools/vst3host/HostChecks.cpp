@@ -661,66 +661,6 @@ void HostChecks::checkRestart()
 }
 
 //==============================================================================
-void HostChecks::checkEditor()
-{
-    auto instance = createPreparedInstance (44100.0, 512);
-    if (instance == nullptr)
-        return;
-
-    expect (instance->hasEditor(), "the plug-in has an editor");
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
-    expect (editor != nullptr, "editor created");
-    if (editor == nullptr)
-        return;
-
-    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (300); };
-
-    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    editor->setTopLeftPosition (50, 50);
-    editor->setVisible (true);
-    settle();
-
-    expect (editor->getPeer() != nullptr && editor->isShowing(), "editor shown in a window");
-    expect (editor->getWidth() == 285 && editor->getHeight() == 552, "opens at the design size",
-            editor->getBounds().toString());
-
-    // The host asks for sizes; the plug-in keeps its 285 x 552 aspect within its limits.
-    struct Request { int width, height; juce::Rectangle<int> expected; };
-    for (const auto& request : { Request { 570, 1104, { 0, 0, 570, 1104 } },
-                                 Request { 427, 827, { 0, 0, 427, 827 } },
-                                 Request { 100, 100, { 0, 0, 285, 552 } } })
-    {
-        editor->setSize (request.width, request.height);
-        settle();
-        const auto size = editor->getLocalBounds();
-        expect (std::abs (size.getWidth() - request.expected.getWidth()) <= 1
-                    && std::abs (size.getHeight() - request.expected.getHeight()) <= 1,
-                "resized to " + juce::String (request.width) + " x " + juce::String (request.height),
-                size.toString());
-    }
-
-    instance->editorBeingDeleted (editor.get());
-    editor = nullptr;
-    settle();
-    expect (instance->getActiveEditor() == nullptr, "editor closed");
-
-    checkEditorAtImposedSize (*instance);
-
-    juce::AudioBuffer<float> buffer (juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), 512);
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (channel, i, 0.25f * std::sin (0.05f * (float) i));
-    juce::MidiBuffer midi;
-    instance->processBlock (buffer, midi);
-
-    bool finite = true;
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            finite = finite && std::isfinite (buffer.getSample (channel, i));
-    expect (finite && buffer.getMagnitude (0, 0, buffer.getNumSamples()) > 0.0f,
-            "instance streams after its editor closed");
-}
-
 void HostChecks::checkEditorAtImposedSize (juce::AudioPluginInstance& instance)
 {
     // A host that fits the view to its own toolbar sets the size through onSize and
@@ -795,4 +735,64 @@ void HostChecks::checkEditorAtImposedSize (juce::AudioPluginInstance& instance)
     expect (drawnIn (content.withWidth (1)) > height / 2 && drawnIn (content.withLeft (content.getRight() - 1)) > height / 2
                 && drawnIn (content.withTop (height - 1)) > designWidth / 2,
             "the content's edges show the panel");
+}
+
+void HostChecks::checkEditor()
+{
+    auto instance = createPreparedInstance (44100.0, 512);
+    if (instance == nullptr)
+        return;
+
+    expect (instance->hasEditor(), "the plug-in has an editor");
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    expect (editor != nullptr, "editor created");
+    if (editor == nullptr)
+        return;
+
+    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (300); };
+
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setTopLeftPosition (50, 50);
+    editor->setVisible (true);
+    settle();
+
+    expect (editor->getPeer() != nullptr && editor->isShowing(), "editor shown in a window");
+    expect (editor->getWidth() == 285 && editor->getHeight() == 552, "opens at the design size",
+            editor->getBounds().toString());
+
+    // The host asks for sizes; the plug-in keeps its 285 x 552 aspect within its limits.
+    struct Request { int width, height; juce::Rectangle<int> expected; };
+    for (const auto& request : { Request { 570, 1104, { 0, 0, 570, 1104 } },
+                                 Request { 427, 827, { 0, 0, 427, 827 } },
+                                 Request { 100, 100, { 0, 0, 285, 552 } } })
+    {
+        editor->setSize (request.width, request.height);
+        settle();
+        const auto size = editor->getLocalBounds();
+        expect (std::abs (size.getWidth() - request.expected.getWidth()) <= 1
+                    && std::abs (size.getHeight() - request.expected.getHeight()) <= 1,
+                "resized to " + juce::String (request.width) + " x " + juce::String (request.height),
+                size.toString());
+    }
+
+    instance->editorBeingDeleted (editor.get());
+    editor = nullptr;
+    settle();
+    expect (instance->getActiveEditor() == nullptr, "editor closed");
+
+    checkEditorAtImposedSize (*instance);
+
+    juce::AudioBuffer<float> buffer (juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), 512);
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (channel, i, 0.25f * std::sin (0.05f * (float) i));
+    juce::MidiBuffer midi;
+    instance->processBlock (buffer, midi);
+
+    bool finite = true;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            finite = finite && std::isfinite (buffer.getSample (channel, i));
+    expect (finite && buffer.getMagnitude (0, 0, buffer.getNumSamples()) > 0.0f,
+            "instance streams after its editor closed");
 }

@@ -238,10 +238,11 @@ void IOMeter::paint (juce::Graphics& g)
         const float inputLevel = detectorReading (inputDetector, inputAverage);
         drawFrame (g, blackNeedleFrames, frameIndexFor (inputLevel, inputRangeLow, inputRangeHigh, needleFrameCount), needleArea);
 
-        const float shownInput = inputAverageHold.getCurrentValue();
-        const float shownOutput = outputAverageHold.getCurrentValue();
-        drawReadout (g, juce::String (shownInput, 1), shownInput >= redFrom ? red : black, alpha, 67, 191, 55, 20);
-        drawReadout (g, juce::String (shownOutput, 1), shownOutput >= redFrom ? red : black, alpha, 361, 191, 55, 20);
+        // The colour goes by the value as printed, so "-3.0" is never black.
+        const auto shownInput = juce::String (inputAverageHold.getCurrentValue(), 1);
+        const auto shownOutput = juce::String (outputAverageHold.getCurrentValue(), 1);
+        drawReadout (g, shownInput, shownInput.getFloatValue() >= redFrom ? red : black, alpha, 67, 191, 55, 20);
+        drawReadout (g, shownOutput, shownOutput.getFloatValue() >= redFrom ? red : black, alpha, 361, 191, 55, 20);
     }
     else if (mode == 1)
     {

@@ -119,21 +119,47 @@ void PluginEditor::setupMenuButton()
 }
 
 //==============================================================================
+juce::Rectangle<int> PluginEditor::contentArea() const
+{
+    const auto width = getWidth(), height = getHeight();
+    const auto widthForHeight = juce::roundToInt ((double) height * designWidth / processor.designHeight);
+    const auto heightForWidth = juce::roundToInt ((double) width * processor.designHeight / designWidth);
+
+    const auto size = widthForHeight >= width ? juce::Rectangle<int> (width, juce::jmin (height, heightForWidth))
+                                              : juce::Rectangle<int> (widthForHeight, height);
+    return size.withPosition ((width - size.getWidth()) / 2, (height - size.getHeight()) / 2);
+}
+
 juce::Rectangle<int> PluginEditor::scaled (float x, float y, float w, float h) const
 {
-    const auto width = (float) getWidth(), height = (float) getHeight();
+    const auto content = contentArea();
+    const auto width = (float) content.getWidth(), height = (float) content.getHeight();
     const auto horizontal = [width] (float v) { return (int) ((double) (v * width) / designWidth); };
     const auto vertical = [height, this] (float v) { return (int) ((double) (v * height) / processor.designHeight); };
 
-    return { horizontal (x), vertical (y), horizontal (w), vertical (h) };
+    return juce::Rectangle<int> (horizontal (x), vertical (y), horizontal (w), vertical (h)) + content.getPosition();
 }
 
 void PluginEditor::resized()
 {
-    panel.setBounds (getLocalBounds());
+    panel.setBounds (contentArea());
     aboutWindow.setBounds (scaled (5.0f, 126.0f, 275.0f, 300.0f));
     menuButton.setBounds (scaled (260.0f, 3.0f, 23.0f, 19.0f));
     menuButtonLook.setDrawArea ((float) menuButton.getWidth(), (float) menuButton.getHeight(), 0, 0, 0, 0);
+    childBoundsChanged (resizableCorner.get());
+}
+
+void PluginEditor::childBoundsChanged (juce::Component* child)
+{
+    // The framework puts its corner at the window's corner after every resize.
+    if (child == nullptr || child != resizableCorner.get())
+        return;
+
+    const auto content = contentArea();
+    const auto corner = child->getBounds().withPosition (content.getRight() - child->getWidth(),
+                                                         content.getBottom() - child->getHeight());
+    if (child->getBounds() != corner)
+        child->setBounds (corner);
 }
 
 void PluginEditor::placeAboutWindow (juce::Component& window)
@@ -145,17 +171,25 @@ void PluginEditor::placeMenuButton (juce::Component& button, LAFs::ButtonLAF& lo
                                     float imageHeight, float centreX, float centreY)
 {
     button.setBounds (scaled (260.0f, 3.0f, 23.0f, 19.0f));
-    const auto scale = 0.5f * (float) getWidth() / (float) designWidth;
+    const auto scale = 0.5f * (float) contentArea().getWidth() / (float) designWidth;
     look.setDrawArea ((float) button.getWidth(), (float) button.getHeight(), imageWidth * scale,
                       imageHeight * scale, centreX * scale, centreY * scale);
 }
 
 void PluginEditor::paint (juce::Graphics& g)
 {
+    const auto content = contentArea();
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (content);
+        g.fillAll (juce::Colour (marginColour));
+    }
+    g.reduceClipRegion (content);
+
     const auto& background = panel.backgroundImage;
-    const auto targetHeight = background.isValid() ? getWidth() * background.getHeight() / background.getWidth()
-                                                   : getHeight();
-    const auto target = juce::Rectangle<int> (0, 0, getWidth(), targetHeight).toFloat();
+    const auto targetHeight = background.isValid() ? content.getWidth() * background.getHeight() / background.getWidth()
+                                                   : content.getHeight();
+    const auto target = content.withHeight (targetHeight).toFloat();
 
     if (aboutWindow.openRequested != 0)
     {
@@ -239,6 +273,7 @@ void PluginEditor::timerCallback (int timerID)
     if (timerID == settingsTimer)
     {
         applySettings();
+        deleteClosedWarnings();
     }
     else if (timerID == aboutTimer)
     {
@@ -430,7 +465,16 @@ void PluginEditor::showMissingFileWarning()
     if (auto* dialog = UserDialogs::current().launchDialog (options))
         warningDialogs.emplace_back (dialog);
 
-    // Closed ones leave null pointers behind.
+    deleteClosedWarnings();
+}
+
+void PluginEditor::deleteClosedWarnings()
+{
+    // A closed warning is only hidden; the editor owns it.
+    for (auto& dialog : warningDialogs)
+        if (dialog != nullptr && ! dialog->isVisible())
+            delete dialog.getComponent();
+
     warningDialogs.erase (std::remove (warningDialogs.begin(), warningDialogs.end(), nullptr), warningDialogs.end());
 }
 
@@ -490,12 +534,11 @@ void PluginEditor::editDefaultPreset (float width, float height)
 //==============================================================================
 void PluginEditor::showAboutWindow()
 {
-    const auto area = getLocalBounds();
-    const auto snapshot = createComponentSnapshot (area, true, 1.0f);
+    const auto snapshot = createComponentSnapshot (contentArea(), true, 1.0f);
     aboutWindow.openRequested = 1;
 
     aboutBackdrop = snapshot.createCopy();
     juce::ImageConvolutionKernel kernel (7);
     kernel.createGaussianBlur (3.0f);
-    kernel.applyToImage (aboutBackdrop, snapshot, area);
+    kernel.applyToImage (aboutBackdrop, snapshot, snapshot.getBounds());
 }

@@ -15,7 +15,9 @@ class PluginProcessor;
 
 // The plug-in's window: a frame of fixed aspect around the main panel, with the
 // options-menu button and the About window. Children are placed on a 285 x 552
-// design scaled to the current size.
+// design scaled to the content area: the largest rectangle of that aspect inside the
+// window, centred. Hosts may impose any size, so whatever is left around it is a
+// plain dark margin.
 class PluginEditor : public juce::AudioProcessorEditor,
                      public juce::Button::Listener,
                      public juce::Slider::Listener,
@@ -28,6 +30,13 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    // Keeps the framework's resize corner at the content's corner, out of the margin.
+    void childBoundsChanged (juce::Component*) override;
+
+    // The largest rectangle of the design aspect inside the window, centred; the whole
+    // window when it has that aspect (to the pixel).
+    juce::Rectangle<int> contentArea() const;
+    static constexpr juce::uint32 marginColour = 0xff141414;
 
     int getControlParameterIndex (juce::Component&) override;
 
@@ -35,8 +44,9 @@ public:
     void buttonClicked (juce::Button*) override;
     void sliderValueChanged (juce::Slider*) override {}
 
-    // Timer 0 (100 ms) applies the labels option; timer 7 (30 ms) switches the
-    // About window and runs the refresh the preset bar asks for after a load.
+    // Timer 0 (100 ms) applies the labels option and deletes closed warnings; timer 7
+    // (30 ms) switches the About window and runs the refresh the preset bar asks for
+    // after a load.
     void timerCallback (int timerID) override;
 
     //==============================================================================
@@ -63,7 +73,10 @@ public:
     // The guide a menu id stands for; an empty juce::File when there is no documents root.
     juce::File userGuideFile (int id) const;
     void openUserGuide (const juce::File& guide);
+    // The warning is not modal: the editor goes on working while it is open.
     void showMissingFileWarning();
+    // Deletes the warnings closed since (Escape or their close button hides them).
+    void deleteClosedWarnings();
     // Writes the size into the Default preset the store picks; nothing when it is
     // missing or unreadable.
     void editDefaultPreset (float width, float height);
@@ -116,7 +129,7 @@ private:
     // Warnings still on screen; closed with the editor, so none outlives the plug-in's code.
     std::vector<juce::Component::SafePointer<juce::Component>> warningDialogs;
 
-    // x and w scale with the width, y and h with the height.
+    // x and w scale with the content's width, y and h with its height; the origin is the content's.
     juce::Rectangle<int> scaled (float x, float y, float w, float h) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)

@@ -384,6 +384,30 @@ void PresetManagerGui::savePresetToFile (const juce::File& chosen)
                                                                       : chosenName.endsWithIgnoreCase (presetExtension);
     const auto file = hasExtension ? chosen : chosen.getSiblingFile (chosenName + presetExtension);
 
+    // The chooser only asked about the name as typed; the extended name may exist.
+    if (! hasExtension && file.existsAsFile())
+    {
+        UserDialogs::current().showMessageBox (juce::MessageBoxOptions()
+                                                   .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                                   .withTitle (TRANS ("File already exists"))
+                                                   .withMessage (TRANS ("There's already a file called: FLNM")
+                                                                     .replace ("FLNM", file.getFullPathName())
+                                                                 + "\n\n" + TRANS ("Are you sure you want to overwrite it?"))
+                                                   .withButton (TRANS ("Overwrite"))
+                                                   .withButton (TRANS ("Cancel")),
+                                               [safe = juce::Component::SafePointer<PresetManagerGui> (this), file] (int result)
+                                               {
+                                                   if (safe != nullptr && result == 1)
+                                                       safe->writePresetAs (file);
+                                               });
+        return;
+    }
+
+    writePresetAs (file);
+}
+
+void PresetManagerGui::writePresetAs (const juce::File& file)
+{
     const auto before = captureUnsavedState();
     writePresetName (getPresetName (file));
     clearUnsavedMark();

@@ -54,8 +54,11 @@ public:
     juce::File getLastFile() const;
     void setLastFile (const juce::File& chosen);
     static juce::String getFilePatterns (const juce::String& extension);
-    // The chooser's result: an empty file when the user cancelled.
+    // The chooser's result: an empty file when the user cancelled. A name typed without
+    // the extension that names an existing preset is overwritten only once confirmed.
     void savePresetToFile (const juce::File& chosen);
+    // Writes the state as that preset file and selects it when it is listed.
+    void writePresetAs (const juce::File& file);
 
     //==============================================================================
     juce::OptionalScopedPointer<juce::PropertySet> settings;   // nothing attaches one

@@ -17,6 +17,10 @@ ToastMessage::~ToastMessage()
 
 void ToastMessage::show (const juce::String& message, int intervalMs)
 {
+    // A hold or fade-out still running would cut the new message short or wipe it.
+    stopTimer (holdTimer);
+    stopTimer (fadeOutTimer);
+
     text = message;
     active = true;
     startTimer (fadeInTimer, intervalMs);

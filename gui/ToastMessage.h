@@ -11,7 +11,8 @@ public:
     ToastMessage();
     ~ToastMessage() override;
 
-    // Shows a message, fading in every intervalMs.
+    // Shows a message, fading in every intervalMs from the current opacity; a message
+    // still on screen is replaced and the new one held for the full time.
     void show (const juce::String& message, int intervalMs = 25);
 
     void paintOverChildren (juce::Graphics&) override;

@@ -16,6 +16,10 @@ TransitionComponent::~TransitionComponent()
 
 void TransitionComponent::start (std::function<void()> covered, int intervalMs)
 {
+    // A transition under way starts again from its current cover.
+    stopTimer (coveredTimer);
+    stopTimer (fadeOutTimer);
+
     onCovered = std::move (covered);
     startTimer (fadeInTimer, intervalMs);
 }

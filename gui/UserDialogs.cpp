@@ -24,7 +24,11 @@ std::unique_ptr<juce::FileChooser> UserDialogs::launchFileChooser (const Chooser
 
 juce::DialogWindow* UserDialogs::launchDialog (juce::DialogWindow::LaunchOptions& options)
 {
-    return options.launchAsync();
+    // launchAsync would enter the modal state, in which every click on the editor is refused.
+    auto* window = options.create();
+    window->setVisible (true);
+    window->toFront (true);
+    return window;
 }
 
 UserDialogs& UserDialogs::current()

@@ -32,7 +32,9 @@ public:
     virtual std::unique_ptr<juce::FileChooser> launchFileChooser (const ChooserRequest& request,
                                                                   std::function<void (const juce::File&)> onChosen);
 
-    // Opens a custom dialog window without blocking (as DialogWindow::LaunchOptions::launchAsync).
+    // Shows a custom dialog window beside the editor, not modal: the editor goes on
+    // taking clicks and drags while it is open. Escape and its close button hide it;
+    // the caller owns it and deletes it.
     virtual juce::DialogWindow* launchDialog (juce::DialogWindow::LaunchOptions& options);
 
     // The dialogs in use: the real ones unless a replacement is installed.

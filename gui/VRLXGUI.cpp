@@ -251,8 +251,7 @@ void VRLXGUI::resized()
     placeComponent (26, 76, 500, 57, gainReductionBar);
     placeControl (974, 545, 87, 87, clipLedButton, clipLedLook, 0, 0, 0, 0);
 
-    placeControl (themeButtonArea[0], themeButtonArea[1], themeButtonArea[2], themeButtonArea[3],
-                  themeButton, themeButtonLook, 0, 0, 0, 0);
+    // The theme button keeps its empty rectangle: shown, it is still never seen or clicked.
 }
 
 //==============================================================================

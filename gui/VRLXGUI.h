@@ -57,9 +57,6 @@ public:
     void clearControlFlags (juce::Component& first, juce::Component& second);
     void setControlFlags (juce::Component& first, juce::Component& second);
 
-    // Where the theme button sits on the grid: beside the right end of the ratio scale.
-    static constexpr float themeButtonArea[4] { 532.0f, 458.0f, 36.0f, 36.0f };
-
     //==============================================================================
     // The editor reads the knob looks, the theme button and the background.
     juce::Image backgroundImage;

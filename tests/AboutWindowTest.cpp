@@ -95,6 +95,27 @@ TEST_F (AboutWindowTest, TextNamesProductDateMakerAndFormat)
     }
 }
 
+TEST_F (AboutWindowTest, TheSystemNameIsCutToSevenCharacters)
+{
+    const struct { const char* system; const char* shown; } rows[] = {
+        { "Windows 11 Pro", "Windows" },
+        { "Mac OSX 14.5", "Mac OSX" },
+        { "Windows", "Windows" },
+        { "Linux", "Linux" },
+    };
+
+    auto& e = openEditor();
+    e.handleMenuResult (PluginEditor::aboutItem);
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.system);
+        processor->operatingSystemName = row.system;
+        EXPECT_TRUE (e.aboutWindow.aboutText().endsWith ("\n\nUndefined plug-in for " + juce::String (row.shown)))
+            << e.aboutWindow.aboutText();
+    }
+}
+
 TEST_F (AboutWindowTest, GeometryFollowsTheWindowSize)
 {
     struct Case

@@ -81,6 +81,49 @@ TEST (ButtonLAF, CutsEachStripIntoItsFrames)
     }
 }
 
+TEST (ButtonLAF, EachTypeLoadsItsOwnStrip)
+{
+    struct Case { int type; const char* data; int size; int frames; };
+    const Case cases[] = {
+        { 2, BinaryData::ICON_01_bypass_png, BinaryData::ICON_01_bypass_pngSize, 2 },
+        { 3, BinaryData::ICON_02_phase_png, BinaryData::ICON_02_phase_pngSize, 2 },
+        { 4, BinaryData::ICON_04_os_png, BinaryData::ICON_04_os_pngSize, 2 },
+        { 6, BinaryData::ICON_03_sidechain_png, BinaryData::ICON_03_sidechain_pngSize, 2 },
+        { 7, BinaryData::ICON_12_state_switch_png, BinaryData::ICON_12_state_switch_pngSize, 2 },
+        { 8, BinaryData::ICON_12_state_copy_png, BinaryData::ICON_12_state_copy_pngSize, 4 },
+        { 9, BinaryData::ICON_19_menu_png, BinaryData::ICON_19_menu_pngSize, 2 },
+        { 12, BinaryData::ICON_06_save_png, BinaryData::ICON_06_save_pngSize, 2 },
+        { 13, BinaryData::ICON_10_save_as_png, BinaryData::ICON_10_save_as_pngSize, 2 },
+        { 14, BinaryData::ICON_07_arrow_LEFT_png, BinaryData::ICON_07_arrow_LEFT_pngSize, 2 },
+        { 15, BinaryData::ICON_09_arrow_RIGHT_png, BinaryData::ICON_09_arrow_RIGHT_pngSize, 2 },
+        { 16, BinaryData::S_button_png, BinaryData::S_button_pngSize, 2 },
+        { 25, BinaryData::ICON_04_sub_png, BinaryData::ICON_04_sub_pngSize, 2 },
+        { 27, BinaryData::BTN_theme_png, BinaryData::BTN_theme_pngSize, 2 },
+        { 28, BinaryData::ICON_04_hammer_png, BinaryData::ICON_04_hammer_pngSize, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        LAFs::ButtonLAF look (c.type, false, false);
+        ASSERT_EQ (look.frames.size(), c.frames);
+
+        // Pixel for pixel the type's own picture, decoded anew, not a shared cached one.
+        juce::MemoryInputStream stream (c.data, (size_t) c.size, false);
+        const auto own = juce::PNGImageFormat().decodeImage (stream);
+        ASSERT_TRUE (own.isValid());
+        EXPECT_TRUE (gui_test::sameImage (look.strip, own));
+
+        // And no other type's.
+        for (const auto& other : cases)
+            if (other.data != c.data)
+            {
+                juce::MemoryInputStream otherStream (other.data, (size_t) other.size, false);
+                EXPECT_FALSE (gui_test::sameImage (look.strip, juce::PNGImageFormat().decodeImage (otherStream))) << other.type;
+            }
+    }
+}
+
 TEST (ButtonLAF, DrawsTheFrameOfTheToggleState)
 {
     LookedButton b (9, false, false);

@@ -264,6 +264,35 @@ TEST (IOMeter, ReadoutsTurnRedFromMinusThreeDecibels)
     EXPECT_EQ (again.textColourIn (f.inputPeakReadout()).withAlpha (1.0f), red);
 }
 
+TEST (IOMeter, ReadoutColoursFollowTheValueAsPrinted)
+{
+    const juce::Colour red (0xffff0000), black (0xff000000);
+
+    // Readings just either side of the rounding to -3.0 (the meter adds 3 dB).
+    const struct { float reading; const char* shown; bool red; } rows[] = {
+        { -6.04f, "-3.0", true },
+        { -6.06f, "-3.1", false },
+        { -6.0f, "-3.0", true },
+        { -5.96f, "-3.0", true },
+        { -6.1f, "-3.1", false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.reading);
+        MeterFixture f;
+        f.setAll (row.reading, -60.0f, row.reading, -60.0f);
+        f.tick();
+        auto& painted = f.paint();
+
+        for (const auto& readout : { f.inputAverageReadout(), f.outputAverageReadout() })
+        {
+            EXPECT_EQ (painted.textIn (readout), row.shown);
+            EXPECT_EQ (painted.textColourIn (readout).withAlpha (1.0f), row.red ? red : black);
+        }
+    }
+}
+
 TEST (IOMeter, BypassDimsFaceAndReadoutsButKeepsTheNeedles)
 {
     for (const bool bypassed : { false, true })

@@ -132,11 +132,24 @@ TEST_F (OptionsMenuTest, GuideIdsNameTheirFilesUnderTheDocumentsRoot)
     auto& e = openEditor();
     const auto prefix = guideFolder (documents.folder()) + "/Orvelle User Guide";
 
-    for (const auto& c : { Case { 15, "-JA_D.pdf" }, Case { 6, "-DE.pdf" }, Case { 3, "-ZH.pdf" }, Case { 16, "-ES_D.pdf" },
-                           Case { 4, "-EN.pdf" }, Case { 11, "-EN_D.pdf" }, Case { 9, "-ES.pdf" }, Case { 10, "-ZH_D.pdf" } })
+    const Case cases[] = {
+        { 3, "-ZH.pdf" }, { 4, "-EN.pdf" }, { 5, "-FR.pdf" }, { 6, "-DE.pdf" }, { 7, "-IT.pdf" }, { 8, "-JA.pdf" }, { 9, "-ES.pdf" },
+        { 10, "-ZH_D.pdf" }, { 11, "-EN_D.pdf" }, { 12, "-FR_D.pdf" }, { 13, "-DE_D.pdf" }, { 14, "-IT_D.pdf" },
+        { 15, "-JA_D.pdf" }, { 16, "-ES_D.pdf" },
+    };
+
+    for (const auto& c : cases)
     {
         SCOPED_TRACE (c.id);
         EXPECT_EQ (e.userGuideFile (c.id).getFullPathName(), prefix + c.ending);
+
+        // The menu's result for the id opens that very file.
+        const juce::File guide (prefix + c.ending);
+        ASSERT_TRUE (guide.create());
+        opener.documents.clear();
+        e.handleMenuResult (c.id);
+        EXPECT_EQ (opener.documents, (std::vector<juce::File> { guide }));
+        guide.deleteFile();
     }
 
     // Fourteen distinct files, one per id.

@@ -102,3 +102,74 @@ TEST (ToastMessage, ShowsACentredBoxFromTheFirstTickThenClears)
     EXPECT_EQ (toast.alpha, 0.0f);
     EXPECT_TRUE (gui_test::isBlank (gui_test::snapshot (toast)));
 }
+
+TEST (TransitionComponent, StartingDuringAFadeOutRestartsTheTransition)
+{
+    TransitionComponent transition;
+    transition.setSize (40, 40);
+
+    int first = 0, second = 0;
+    transition.start ([&] { ++first; }, 20);
+    for (int tick = 0; tick < 10; ++tick)
+        transition.timerCallback (TransitionComponent::fadeInTimer);
+    transition.timerCallback (TransitionComponent::coveredTimer);
+    for (int tick = 0; tick < 3; ++tick)
+        transition.timerCallback (TransitionComponent::fadeOutTimer);
+    ASSERT_EQ (first, 1);
+    ASSERT_TRUE (transition.isTimerRunning (TransitionComponent::fadeOutTimer));
+
+    transition.start ([&] { ++second; }, 15);
+    EXPECT_FALSE (transition.isTimerRunning (TransitionComponent::fadeOutTimer));
+    EXPECT_FALSE (transition.isTimerRunning (TransitionComponent::coveredTimer));
+    EXPECT_EQ (transition.getTimerInterval (TransitionComponent::fadeInTimer), 15);
+
+    // From the cover it had (0.7) back to full, then the new function once.
+    for (int tick = 0; tick < 3; ++tick)
+        transition.timerCallback (TransitionComponent::fadeInTimer);
+    EXPECT_EQ (transition.alpha, 1.0f);
+    transition.timerCallback (TransitionComponent::coveredTimer);
+    EXPECT_EQ (first, 1);
+    EXPECT_EQ (second, 1);
+
+    // Started again while covered: no fade-out from the old run is left behind.
+    transition.start ([&] { ++second; }, 15);
+    EXPECT_FALSE (transition.isTimerRunning (TransitionComponent::fadeOutTimer));
+    transition.timerCallback (TransitionComponent::fadeInTimer);
+    EXPECT_EQ (transition.getTimerInterval (TransitionComponent::coveredTimer), 5);
+}
+
+TEST (ToastMessage, ANewMessageDuringAFadeOutStaysForItsFullTime)
+{
+    juce::Component parent;
+    parent.setSize (600, 100);
+    ToastMessage toast;
+    parent.addAndMakeVisible (toast);
+    toast.setSize (600, 100);
+
+    toast.show ("Preset saved", 25);
+    for (int tick = 0; tick < 5; ++tick)
+        toast.timerCallback (ToastMessage::fadeInTimer);
+    toast.timerCallback (ToastMessage::holdTimer);
+    toast.timerCallback (ToastMessage::fadeOutTimer);
+    toast.timerCallback (ToastMessage::fadeOutTimer);
+    ASSERT_TRUE (toast.isTimerRunning (ToastMessage::fadeOutTimer));
+
+    toast.show ("Preset loaded", 25);
+    EXPECT_FALSE (toast.isTimerRunning (ToastMessage::fadeOutTimer));
+    EXPECT_FALSE (toast.isTimerRunning (ToastMessage::holdTimer));
+    EXPECT_EQ (toast.text, "Preset loaded");
+
+    while (toast.isTimerRunning (ToastMessage::fadeInTimer))
+        toast.timerCallback (ToastMessage::fadeInTimer);
+    EXPECT_EQ (toast.alpha, 1.0f);
+    EXPECT_EQ (toast.getTimerInterval (ToastMessage::holdTimer), 3500);
+    EXPECT_TRUE (toast.active);
+    EXPECT_EQ (toast.text, "Preset loaded");
+
+    // A new message while one is held is held anew.
+    toast.show ("Copied", 25);
+    EXPECT_FALSE (toast.isTimerRunning (ToastMessage::holdTimer));
+    toast.timerCallback (ToastMessage::fadeInTimer);
+    EXPECT_EQ (toast.getTimerInterval (ToastMessage::holdTimer), 3500);
+    EXPECT_EQ (toast.text, "Copied");
+}

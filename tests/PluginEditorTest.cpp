@@ -110,6 +110,50 @@ TEST_F (EditorFixture, ChildrenSitOnTheScaledDesign)
     }
 }
 
+TEST_F (EditorFixture, AtASizeOfAnotherAspectEverythingSitsInTheCentredContent)
+{
+    // Set as a host's wrapper sets it: the bounds, no constrainer.
+    struct Layout { int width, height; juce::Rectangle<int> content, about, menu; };
+
+    for (const auto& layout : { Layout { 392, 552, { 53, 0, 285, 552 }, { 58, 126, 275, 300 }, { 313, 3, 23, 19 } },
+                                Layout { 285, 700, { 0, 74, 285, 552 }, { 5, 200, 275, 300 }, { 260, 77, 23, 19 } } })
+    {
+        SCOPED_TRACE (juce::String (layout.width) + " x " + juce::String (layout.height));
+        auto& e = openEditor();
+        e.setBounds (0, 0, layout.width, layout.height);
+
+        EXPECT_EQ (e.contentArea(), layout.content);
+        EXPECT_EQ (e.panel.getBounds(), layout.content);
+        EXPECT_EQ (e.aboutWindow.getBounds(), layout.about);
+        EXPECT_EQ (e.menuButton.getBounds(), layout.menu);
+
+        // The background fills the content; around it only the margin colour.
+        e.setPanelVisible (false);
+        const auto painted = gui_test::snapshot (e);
+        const juce::Colour margin (PluginEditor::marginColour);
+        int drawnOutside = 0;
+        for (int y = 0; y < painted.getHeight(); ++y)
+            for (int x = 0; x < painted.getWidth(); ++x)
+                if (! layout.content.contains (x, y) && painted.getPixelAt (x, y) != margin)
+                    ++drawnOutside;
+        EXPECT_EQ (drawnOutside, 0);
+
+        juce::Image expected (juce::Image::ARGB, layout.content.getWidth(), layout.content.getHeight(), true);
+        {
+            juce::Graphics g (expected);
+            g.drawImage (e.panel.backgroundImage, expected.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        }
+        // Clear of the resize corner, which sits at the content's corner.
+        const auto withoutCorner = expected.getBounds().withTrimmedBottom (20);
+        juce::Image shown (juce::Image::ARGB, layout.content.getWidth(), layout.content.getHeight(), true);
+        {
+            juce::Graphics g (shown);
+            g.drawImageAt (painted, -layout.content.getX(), -layout.content.getY());
+        }
+        EXPECT_TRUE (gui_test::sameImage (shown.getClippedImage (withoutCorner), expected.getClippedImage (withoutCorner)));
+    }
+}
+
 TEST_F (EditorFixture, ConstructionStoresTheVersionAndInstallsTheTypeface)
 {
     auto& e = openEditor();
@@ -287,8 +331,13 @@ TEST_F (EditorFixture, DestroyedWithEveryLookAttachedAndTimersRunning)
     for (auto* look : knobLooks (e))
         ASSERT_TRUE (look->slider != nullptr);
 
+    // Watched from outside, so the deletion itself is seen, not the pointer cleared.
+    const juce::Component::SafePointer<juce::Component> watched[] = { &e, &e.panel, &e.menuButton, &e.aboutWindow,
+                                                                      &e.panel.attackSlider, &e.panel.presetBar };
+
     // The AddressSanitizer build sees any look, listener or timer outliving its widget.
     closeEditor();
     gui_test::pumpMessages();
-    EXPECT_EQ (editor, nullptr);
+    for (const auto& component : watched)
+        EXPECT_EQ (component.getComponent(), nullptr);
 }

@@ -21,9 +21,21 @@ struct RecordingDialogs : UserDialogs
     RecordingDialogs() : previous (UserDialogs::install (this)) {}
     ~RecordingDialogs() override { UserDialogs::install (previous); }
 
-    void showMessageBox (const juce::MessageBoxOptions& options, std::function<void (int)>) override
+    void showMessageBox (const juce::MessageBoxOptions& options, std::function<void (int)> onResult) override
     {
         boxes.push_back ({ options.getIconType(), options.getTitle(), options.getMessage(), options.getNumButtons() });
+        buttonTexts.clear();
+        for (int i = 0; i < options.getNumButtons(); ++i)
+            buttonTexts.add (options.getButtonText (i));
+        onBoxResult = std::move (onResult);
+    }
+
+    // Answers the last box as the user would: for two buttons the first gives 1, the second 0.
+    void answerBox (int result)
+    {
+        auto callback = std::exchange (onBoxResult, nullptr);
+        ASSERT_TRUE (callback != nullptr);
+        callback (result);
     }
 
     std::unique_ptr<juce::FileChooser> launchFileChooser (const ChooserRequest& r, std::function<void (const juce::File&)> chosen) override
@@ -44,6 +56,8 @@ struct RecordingDialogs : UserDialogs
     }
 
     std::vector<Box> boxes;
+    juce::StringArray buttonTexts;        // of the last box
+    std::function<void (int)> onBoxResult;
     std::optional<ChooserRequest> request;
     std::function<void (const juce::File&)> onChosen;
     UserDialogs* previous;

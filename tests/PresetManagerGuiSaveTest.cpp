@@ -71,6 +71,7 @@ TEST_F (PresetBarTest, SaveAsOutcomes)
         juce::File written;     // the file that must hold the state afterwards, if any
         int selectedId;         // after the notifications
         bool warned;
+        int overwriteAnswer = -1; // the answer to the overwrite question, -1: no question
     };
     const Case cases[] = {
         { "new name",         folder().getChildFile ("C"),            presetFile (folder(), "C"),       4, false },
@@ -79,6 +80,9 @@ TEST_F (PresetBarTest, SaveAsOutcomes)
         { "blocked",          folder().getChildFile ("D"),            {},                               2, true },
         { "other folder",     elsewhere.getChildFile ("E"),           presetFile (elsewhere, "E"),      0, false },
         { "cancelled",        {},                                     {},                               2, false },
+        // Typed without the extension over an existing preset: asked first.
+        { "typed over, kept", folder().getChildFile ("A"),            {},                               2, false, 0 },
+        { "typed over, overwritten", folder().getChildFile ("A"),     presetFile (folder(), "A"),       2, false, 1 },
     };
 
     for (const auto& c : cases)
@@ -98,10 +102,27 @@ TEST_F (PresetBarTest, SaveAsOutcomes)
         processor().timerCallback (0);
         ASSERT_TRUE (marked());
         const auto before = contentOf (presetFile (folder(), "Default"));
+        const auto presetABefore = contentOf (presetFile (folder(), "A"));
         StateWatch watch (processor());
 
         bar->buttonClicked (&bar->saveAsButton);
         dialogs.choose (c.chosen);
+
+        if (c.overwriteAnswer >= 0)
+        {
+            // Nothing is written before the answer.
+            ASSERT_EQ (dialogs.boxes.size(), 1u);
+            EXPECT_EQ (dialogs.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
+            EXPECT_EQ (dialogs.boxes[0].title, "File already exists");
+            EXPECT_TRUE (dialogs.boxes[0].message.contains (presetFile (folder(), "A").getFullPathName()));
+            EXPECT_EQ (dialogs.buttonTexts, juce::StringArray ({ "Overwrite", "Cancel" }));
+            EXPECT_EQ (contentOf (presetFile (folder(), "A")), presetABefore);
+            EXPECT_TRUE (marked());
+
+            dialogs.answerBox (c.overwriteAnswer);
+            dialogs.boxes.clear();
+        }
+
         const int selectedAtOnce = bar->comboBox.getSelectedId();
         pump();
 
@@ -115,6 +136,18 @@ TEST_F (PresetBarTest, SaveAsOutcomes)
             EXPECT_TRUE (marked());
             EXPECT_EQ (processor().readPresetName(), "A");
             EXPECT_EQ (bar->comboBox.getNumItems(), 3);
+        }
+
+        if (c.written == juce::File())
+        {
+            // Nothing written: the name and the mark stay.
+            EXPECT_TRUE (marked());
+            EXPECT_EQ (processor().readPresetName(), "A");
+        }
+
+        if (c.written != presetFile (folder(), "A"))
+        {
+            EXPECT_EQ (contentOf (presetFile (folder(), "A")), presetABefore);
         }
 
         if (c.written != juce::File())
@@ -289,6 +322,9 @@ TEST_F (PresetBarTest, LoadAndSaveWhileBlocksStream)
         bar->buttonClicked (&bar->saveButton);
         bar->buttonClicked (&bar->saveAsButton);
         dialogs.choose (folder().getChildFile ("Streamed"));
+        // From the second round on the typed name is an existing preset: overwrite it.
+        if (round > 0)
+            dialogs.answerBox (1);
         pump();
         bar->buttonClicked (&bar->previousButton);
         pump();
@@ -300,5 +336,8 @@ TEST_F (PresetBarTest, LoadAndSaveWhileBlocksStream)
     audio.join();
 
     EXPECT_TRUE (presetFile (folder(), "Streamed").existsAsFile());
-    EXPECT_TRUE (dialogs.boxes.empty());
+    // The overwrite questions alone: no save failed.
+    ASSERT_EQ (dialogs.boxes.size(), 3u);
+    for (const auto& box : dialogs.boxes)
+        EXPECT_EQ (box.title, "File already exists");
 }

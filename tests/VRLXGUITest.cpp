@@ -120,6 +120,7 @@ TEST_F (PanelFixture, EveryControlHasItsDesignRectangleOnTheFullGrid)
         { &panel->ioMeter, { 45, 145, 482, 256 } },
         { &panel->gainReductionBar, { 26, 76, 500, 57 } },
         { &panel->clipLedButton, { 974, 545, 87, 87 } },
+        { &panel->themeButton, { 0, 0, 0, 0 } },   // the layout gives it no rectangle
         { panel->ratioValueButtons[0], { 139, 505, 40, 30 } },
         { panel->hpfValueButtons[0], { 135, 1006, 40, 35 } },
     };
@@ -269,6 +270,55 @@ TEST (PanelStartUp, TheThemeButtonStartsFromItsSetting)
         VRLXGUI panel (*h);
         EXPECT_EQ (panel.themeButton.getToggleState(), row.on) << "setting " << row.setting;
     }
+}
+
+TEST (PanelStartUp, TimersAndMeterPollsRunAtTheirIntervals)
+{
+    ProcessorHarness h;
+    VRLXGUI panel (*h);
+
+    const struct { juce::MultiTimer* timers; int id; int ms; const char* what; } rows[] = {
+        { &panel, 0, 100, "settings and host notification" },
+        { &panel, 7, 30, "oversampling switch and playing flag" },
+        { &panel.ioMeter, IOMeter::pollTimer, 30, "input/output meter poll" },
+        { &panel.gainReductionBar, meters::CustomMeter::pollTimer, 40, "gain-reduction bar poll" },
+    };
+
+    for (const auto& row : rows)
+    {
+        EXPECT_TRUE (row.timers->isTimerRunning (row.id)) << row.what;
+        EXPECT_EQ (row.timers->getTimerInterval (row.id), row.ms) << row.what;
+    }
+}
+
+TEST_F (PanelFixture, ShiftDraggingTheInputKnobMovesTheOutputKnobTheOtherWay)
+{
+    auto& link = panel->crossMovement;
+    auto& input = panel->inputSlider;
+    auto& output = panel->outputSlider;
+    input.setValue (0.0);
+    output.setValue (-2.0);
+    pump();
+
+    // The link hears the press on the input knob, as its mouse listener.
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    link.mouseDown (gui_test::leftClick (input, {}, juce::ModifierKeys::shiftModifier));
+    ASSERT_TRUE (link.linkActive);
+    input.setValue (3.0);
+    link.timerCallback (CrossMovement::linkTimer);
+    pump();
+    EXPECT_DOUBLE_EQ (output.getValue(), -5.0);
+    EXPECT_FLOAT_EQ (value (outId), -5.0f);
+    link.mouseUp (gui_test::leftClick (input));
+
+    // The output knob does not drive the input.
+    link.mouseDown (gui_test::leftClick (output, {}, juce::ModifierKeys::shiftModifier));
+    output.setValue (1.0);
+    link.timerCallback (CrossMovement::linkTimer);
+    pump();
+    EXPECT_DOUBLE_EQ (input.getValue(), 3.0);
+    link.mouseUp (gui_test::leftClick (output));
+    juce::ModifierKeys::currentModifiers = {};
 }
 
 TEST_F (PanelFixture, ANewPanelShowsTheActiveSlot)

@@ -1,6 +1,7 @@
 #include "EditorSeams.h"
 #include "GuiTestSupport.h"
 
+#include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
 #include "gui/PluginEditor.h"
 
@@ -181,4 +182,72 @@ TEST (OptionsMenuWindow, ChoosingAboutInTheShownMenuOpensTheAboutWindow)
     processor.editorBeingDeleted (editor.get());
     editor = nullptr;
     settle (50);
+}
+
+TEST (OptionsMenuWindow, TheEditorGoesOnWorkingWhileTheMissingGuideWarningIsOpen)
+{
+    RecordingOpener opener;
+    PluginProcessor processor;
+    auto editor = showFocused (processor);
+
+    const auto openWarning = [&editor]() -> juce::DialogWindow*
+    {
+        editor->handleMenuResult (6);
+        settle (100);
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                if (window->getName() == "WARNING" && window->isShowing())
+                    return window;
+        return nullptr;
+    };
+
+    juce::Component::SafePointer<juce::DialogWindow> warning (openWarning());
+    ASSERT_NE (warning, nullptr);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_FALSE (editor->isCurrentlyBlockedByAnotherModalComponent());
+
+    // A drag up on the attack knob, through the editor's window, turns it.
+    auto& knob = editor->panel.attackSlider;
+    const auto* attack = processor.getValueTreeState().getRawParameterValue (attackId);
+    const auto before = attack->load();
+    const auto centre = editor->getLocalPoint (&knob, knob.getLocalBounds().getCentre()).toFloat();
+    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    gui_test::peerMouse (*editor, centre, {});
+    gui_test::peerMouse (*editor, centre, left);
+    gui_test::peerMouse (*editor, centre.translated (0.0f, -30.0f), left);
+    gui_test::peerMouse (*editor, centre.translated (0.0f, -60.0f), left);
+    gui_test::peerMouse (*editor, centre.translated (0.0f, -60.0f), {});
+    settle (50);
+    EXPECT_GT (attack->load(), before);
+    EXPECT_TRUE (warning != nullptr && warning->isShowing());
+
+    // Escape, with the warning in front, closes it; the editor then lets it go.
+    warning->toFront (true);
+    settle (100);
+    ASSERT_TRUE (warning->hasKeyboardFocus (true));
+    ASSERT_NE (warning->getPeer(), nullptr);
+    warning->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    settle (50);
+    EXPECT_TRUE (warning == nullptr || ! warning->isShowing());
+    settle (200);
+    EXPECT_EQ (warning, nullptr);
+
+    // The close button (a window manager's close asks the peer the same way).
+    warning = openWarning();
+    ASSERT_NE (warning, nullptr);
+    warning->getPeer()->handleUserClosingWindow();
+    settle (50);
+    EXPECT_TRUE (warning == nullptr || ! warning->isShowing());
+    settle (200);
+    EXPECT_EQ (warning, nullptr);
+
+    // Closing the editor closes a warning still open.
+    warning = openWarning();
+    ASSERT_NE (warning, nullptr);
+    gui_test::peerMouse (*editor, { -10.0f, -10.0f }, {});
+    processor.editorBeingDeleted (editor.get());
+    editor = nullptr;
+    settle (100);
+    EXPECT_EQ (warning, nullptr);
+    EXPECT_TRUE (opener.documents.empty());
 }

@@ -79,7 +79,8 @@ inline int bestFrame (const juce::Image& screenshot, const juce::Image& backgrou
     double bestDistance = std::numeric_limits<double>::max();
     for (int i = 0; i < frames.size(); ++i)
     {
-        auto candidate = under.convertedToFormat (juce::Image::ARGB);
+        // A copy of its own: converting an image already in the format shares its pixels.
+        auto candidate = under.convertedToFormat (juce::Image::ARGB).createCopy();
         {
             juce::Graphics g (candidate);
             g.drawImage (frames[i], drawArea, juce::RectanglePlacement::stretchToFit);
@@ -94,12 +95,27 @@ inline int bestFrame (const juce::Image& screenshot, const juce::Image& backgrou
     return best;
 }
 
+// The background as the editor draws it over a content area of that size.
+inline juce::Image backgroundFor (const juce::Image& background, juce::Rectangle<int> content)
+{
+    if (background.getBounds() == content)
+        return background;
+
+    juce::Image scaled (juce::Image::RGB, content.getWidth(), content.getHeight(), true);
+    juce::Graphics g (scaled);
+    const auto height = content.getWidth() * background.getHeight() / background.getWidth();
+    g.drawImage (background, juce::Rectangle<int> (content.getWidth(), height).toFloat(),
+                 juce::RectanglePlacement::stretchToFit);
+    return scaled;
+}
+
 // Every knob, scale and switch shows the frame of its value, and the meter its lit face.
+// The screenshot shows the panel's area alone (the editor's content).
 inline void expectFramesFound (const juce::Image& screenshot, VRLXGUI& panel)
 {
-    const auto& background = panel.backgroundImage;
-    ASSERT_TRUE (background.isValid());
-    ASSERT_EQ (screenshot.getBounds(), background.getBounds());
+    ASSERT_TRUE (panel.backgroundImage.isValid());
+    ASSERT_EQ (screenshot.getBounds(), panel.getLocalBounds());
+    const auto background = backgroundFor (panel.backgroundImage, screenshot.getBounds());
 
     const auto sliderFrame = [&] (MSlider& slider, LAFs::SliderLAF& look)
     {

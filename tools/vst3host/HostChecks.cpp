@@ -1,4 +1,5 @@
 #include "HostChecks.h"
+#include "HostedView.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor")
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -984,6 +985,82 @@ void HostChecks::checkSidechainSession()
 }
 
 //==============================================================================
+void HostChecks::checkEditorAtImposedSize (juce::AudioPluginInstance& instance)
+{
+    // A host that fits the view to its own toolbar sets the size through onSize and
+    // never asks checkSizeConstraint: 392 x 552 for a 285 x 552 editor.
+    constexpr int width = 392, height = 552;
+    constexpr int designWidth = 285;
+    const juce::Colour margin (0xff141414);
+
+    HostedView view (bundle, instance.getPlatformSpecificData());
+    expect (view.openingError().isEmpty(), "editor view attached to a host window", view.openingError());
+    if (view.openingError().isNotEmpty())
+        return;
+
+    expect (view.viewSize().getWidth() == designWidth && view.viewSize().getHeight() == height,
+            "view opens at the design size", view.viewSize().toString());
+
+    expect (view.setSize (width, height), "onSize accepted");
+    expect (view.viewSize() == juce::Rectangle<int> (width, height), "view keeps the size the host set",
+            view.viewSize().toString());
+
+    // The plug-in paints on its own connection to the display: give it time, but not forever.
+    const auto content = juce::Rectangle<int> ((width - designWidth) / 2, 0, designWidth, height);
+    const auto marginPixelsDrawn = [&] (const juce::Image& shot)
+    {
+        int drawn = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (! content.contains (x, y) && shot.getPixelAt (x, y) != margin)
+                    ++drawn;
+        return drawn;
+    };
+
+    auto image = view.capture();
+    for (int attempt = 0; attempt < 15 && image.isValid() && marginPixelsDrawn (image) != 0; ++attempt)
+    {
+        view.settle (200);
+        image = view.capture();
+    }
+
+    expect (image.getWidth() == width && image.getHeight() == height, "host window captured from the screen",
+            juce::String (image.getWidth()) + " x " + juce::String (image.getHeight()));
+    if (image.getWidth() != width || image.getHeight() != height)
+        return;
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("editor-host-392x552.png");
+    file.deleteFile();
+    {
+        juce::FileOutputStream stream (file);
+        expect (stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream),
+                "screenshot written", file.getFullPathName());
+    }
+
+    // The design aspect, centred: 285 wide from x = 53, plain margins either side.
+    const auto drawnInMargins = marginPixelsDrawn (image);
+    expect (drawnInMargins == 0, "margins left and right are plain", juce::String (drawnInMargins) + " pixels drawn");
+
+    juce::SortedSet<juce::uint32> contentColours;
+    for (int y = 0; y < height && contentColours.size() < 2000; ++y)
+        for (int x = content.getX(); x < content.getRight(); ++x)
+            contentColours.add (image.getPixelAt (x, y).getARGB());
+    expect (contentColours.size() >= 2000, "the panel's art fills the content", juce::String (contentColours.size()) + " colours");
+
+    // Nothing is cut off: the content's first and last columns and its bottom row show art.
+    const auto drawnIn = [&image, margin] (juce::Rectangle<int> area)
+    {
+        int drawn = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                drawn += image.getPixelAt (x, y) != margin ? 1 : 0;
+        return drawn;
+    };
+    expect (drawnIn (content.withWidth (1)) > height / 2 && drawnIn (content.withLeft (content.getRight() - 1)) > height / 2
+                && drawnIn (content.withTop (height - 1)) > designWidth / 2,
+            "the content's edges show the panel");
+}
+
 void HostChecks::checkEditor()
 {
     auto instance = createPreparedInstance (44100.0, 512);
@@ -1026,6 +1103,8 @@ void HostChecks::checkEditor()
     editor = nullptr;
     settle();
     expect (instance->getActiveEditor() == nullptr, "editor closed");
+
+    checkEditorAtImposedSize (*instance);
 
     juce::AudioBuffer<float> buffer (juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), 512);
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)

@@ -37,6 +37,7 @@ private:
     void checkOversampling();
     void checkRestart();
     void checkEditor();
+    void checkEditorAtImposedSize (juce::AudioPluginInstance&);
 
     // The sidechain as a host routes it: flags, keying, unrouting, sessions.
     void checkBusInfo();

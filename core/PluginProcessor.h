@@ -30,7 +30,8 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     // The host stopped processing: the chain and the meters go back to the state a new,
-    // prepared instance starts from. Allocation-free; waits for a block in progress.
+    // prepared instance starts from, but for the gain ramps, which keep their gains (the
+    // next render is not faded in). Allocation-free; waits for a block in progress.
     void reset() override;
 
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;

@@ -850,35 +850,47 @@ void HostChecks::checkRestart()
     constexpr double rate = 44100.0;
     constexpr int n = 512;
     auto used = createPreparedInstance (rate, n);
+    auto other = createPreparedInstance (rate, n);
     auto fresh = createPreparedInstance (rate, n);
-    if (used == nullptr || fresh == nullptr)
+    if (used == nullptr || other == nullptr || fresh == nullptr)
         return;
 
-    for (auto* instance : { used.get(), fresh.get() })
+    for (auto* instance : { used.get(), other.get(), fresh.get() })
         setNormalised (*instance, "Ratio", 1.0f);
 
     const SineSource sine { 1000.0, rate, 0.5f };
-    Stream earlier (*used, sine, n);
+    Stream earlier (*used, sine, n), briefly (*other, { 200.0, rate, 0.1f }, n);
     earlier.run (40);
+    briefly.run (1);
 
     // The host stops and starts processing (setProcessing off and on): the next render
-    // begins as a new instance's. Only the wall-clock drift and the texture bands' random
-    // gains, each a fraction of a percent, set the two apart.
+    // begins as a new instance's would, but at full gain from its first sample (a bounce
+    // follows a stop). So after a stop every instance renders the same, whatever it played
+    // before; only the wall-clock drift and the texture bands' random gains, each a
+    // fraction of a percent, set them apart.
     used->reset();
-    Stream again (*used, sine, n), first (*fresh, sine, n);
+    other->reset();
+    Stream again (*used, sine, n), alike (*other, sine, n), first (*fresh, sine, n);
     again.run (1);
+    alike.run (1);
     first.run (1);
 
     const auto opening = (size_t) (0.005 * rate);
     double difference = 0.0;
     for (size_t i = 0; i < opening; ++i)
-        difference = juce::jmax (difference, (double) std::abs (again.output[i] - first.output[i]));
+        difference = juce::jmax (difference, (double) std::abs (again.output[i] - alike.output[i]));
 
-    expect (again.finite && difference < 0.005, "after a stop, the first 5 ms equal a new instance's",
+    expect (again.finite && difference < 0.005, "after a stop, the first 5 ms equal those of another instance after its stop",
             "largest difference " + juce::String (juce::Decibels::gainToDecibels (difference), 1) + " dBFS");
 
-    used->releaseResources();
-    fresh->releaseResources();
+    // A new instance's first block fades in from silence; a render after a stop does not.
+    const double afterStopDb = juce::Decibels::gainToDecibels (Stream::rms (again.output, 0, opening));
+    const double newDb = juce::Decibels::gainToDecibels (Stream::rms (first.output, 0, opening));
+    expect (afterStopDb - newDb > 6.0, "a new instance fades in, a render after a stop starts at full level",
+            "first 5 ms at " + juce::String (newDb, 1) + " dBFS new, " + juce::String (afterStopDb, 1) + " dBFS after a stop");
+
+    for (auto* instance : { used.get(), other.get(), fresh.get() })
+        instance->releaseResources();
 }
 
 //==============================================================================

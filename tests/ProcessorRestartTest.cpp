@@ -165,6 +165,69 @@ TEST (OversamplingType, ChangedWhileOffIsOnlyRecordedUntilSwitchedOn)
 //==============================================================================
 namespace
 {
+struct TypeSwitchCase
+{
+    double sampleRate;
+    bool sameFactor;   // types 1 and 2 are both 2x outside 44.1/48 and 88.2/96 kHz
+};
+} // namespace
+
+class OversamplingTypeWhileOn : public ::testing::TestWithParam<TypeSwitchCase> {};
+
+TEST_P (OversamplingTypeWhileOn, ASwitchThatKeepsTheFactorRestartsNothing)
+{
+    const auto c = GetParam();
+    const double amplitude = std::pow (10.0, -10.0 / 20.0);
+    ProcessorHarness changed (c.sampleRate, block), untouched (c.sampleRate, block);
+    for (auto* h : { &changed, &untouched })
+    {
+        h->set (ratioId, 6.0f);
+        h->set (oversamplingTypeId, 1.0f);
+        h->set (oversamplingId, 1.0f);
+        stream (*h, 100, amplitude);
+    }
+
+    const int stageBefore = changed->subProcessor.oversampling->getStageIndex();
+    const int latencyBefore = changed->getLatencySamples();
+    changed.set (oversamplingTypeId, 2.0f);
+
+    if (! c.sameFactor)
+    {
+        EXPECT_NE (changed->subProcessor.oversampling->getStageIndex(), stageBefore);
+        EXPECT_NE (changed->getLatencySamples(), latencyBefore);
+        return;
+    }
+
+    EXPECT_EQ (changed->subProcessor.oversampling->getStageIndex(), stageBefore);
+    EXPECT_EQ (changed->getLatencySamples(), latencyBefore);
+
+    // The first blocks after the switch, against the twin that never switched.
+    double largestDifference = 0.0, largestRatioDb = 0.0;
+    for (int b = 0; b < 8; ++b)
+    {
+        auto x = changed.makeBuffer (block), y = untouched.makeBuffer (block);
+        changed.fillMain (x, 1000.0, amplitude);
+        untouched.fillMain (y, 1000.0, amplitude);
+        changed.process (x);
+        untouched.process (y);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                largestDifference = juce::jmax (largestDifference, std::abs (x.getSample (ch, i) - y.getSample (ch, i)));
+        largestRatioDb = juce::jmax (largestRatioDb, juce::Decibels::gainToDecibels (x.getMagnitude (0, 0, block) / y.getMagnitude (0, 0, block)));
+    }
+
+    EXPECT_EQ (largestDifference, 0.0) << "peak up to " << largestRatioDb << " dB above the untouched twin's";
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, OversamplingTypeWhileOn,
+                          ::testing::Values (TypeSwitchCase { 64000.0, true }, TypeSwitchCase { 192000.0, true },
+                                             TypeSwitchCase { 48000.0, false }),
+                          [] (const auto& testCase) { return std::to_string ((int) testCase.param.sampleRate); });
+
+//==============================================================================
+namespace
+{
 struct ResetCase
 {
     double sampleRate;

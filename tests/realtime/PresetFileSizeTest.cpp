@@ -48,6 +48,7 @@ TEST (PresetFileSize, ASparseFourGibibyteDefaultCostsNoMemoryAndIsLeftAsItIs)
     const auto setting = processor->readDefaultPresetValue (presetNameSettingId, extraNodeType);
     counter.stop();
 
+    RecordProperty ("largestAllocation", (int) counter.largestAllocation());
     EXPECT_LT (counter.largestAllocation(), maximumStateBlockSize) << "bytes in one allocation";
     EXPECT_EQ (setting.toString(), "InvalidTree");
     // Not started from: the built-in defaults stay, and the slots hold nothing of the file.

@@ -743,8 +743,17 @@ float PluginProcessor::gainReductionMeterValue (float reductionDb) noexcept
 
 void PluginProcessor::updateLatency()
 {
-    const int latency = oversamplingValue.load() == 0.0f ? 0 : (int) subProcessor.getLatency();
-    if (latency != getLatencySamples())
+    latencyToReport.store (oversamplingValue.load() == 0.0f ? 0 : (int) subProcessor.getLatency());
+
+    // The framework's setter posts a message to the host (a lock, and maybe an allocation):
+    // a change that arrives on the audio thread waits for the next timer tick.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        reportLatency();
+}
+
+void PluginProcessor::reportLatency()
+{
+    if (const int latency = latencyToReport.load(); latency != getLatencySamples())
         setLatencySamples (latency);
 }
 
@@ -868,6 +877,8 @@ void PluginProcessor::timerCallback (int timerID)
         const juce::ScopedLock sl (stateLock);
         undoManager.beginNewTransaction();
     }
+
+    reportLatency();
 
     const int skipSamples = (int) ((float) processSpec.sampleRate * 0.1f);
 

@@ -30,7 +30,8 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     // The host stopped processing: the chain and the meters go back to the state a new,
-    // prepared instance starts from. Allocation-free; waits for a block in progress.
+    // prepared instance starts from, but for the gain ramps, which keep their gains (the
+    // next render is not faded in). Allocation-free; waits for a block in progress.
     void reset() override;
 
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
@@ -235,13 +236,17 @@ private:
     void resetMeterDisplays();
     void updateAverageLevel (float level, int slot);
     void applyPendingMeterLevels();
+    // Any thread records the latency; only the message thread reports it to the host.
     void updateLatency();
+    void reportLatency();
 
     // Audio-thread scratch, sized by prepareToPlay for its maximum block.
     juce::AudioBuffer<double> hostDoubleBuffer;
     int preparedBlockSize = 0;
     // Set by the host's bypass call; the next processed block starts the oversampling afresh.
     bool skippedByHostBypass = false;
+    // The latency of the current oversampling setting, in samples, for reportLatency.
+    std::atomic<int> latencyToReport { 0 };
     // A reset off the message thread leaves the displayed meter values to timer 8.
     std::atomic<bool> meterDisplaysNeedReset { false };
 

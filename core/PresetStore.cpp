@@ -230,10 +230,15 @@ juce::MemoryBlock loadPresetData (juce::Array<juce::File> list, int index)
 {
     juce::MemoryBlock data;
 
-    if (juce::isPositiveAndBelow (index, list.size()) && ! list.getReference (index).loadFileAsData (data))
-        data.reset();
+    if (juce::isPositiveAndBelow (index, list.size()))
+        loadPresetFile (list.getReference (index), data);
 
     return data;
+}
+
+bool loadPresetFile (const juce::File& file, juce::MemoryBlock& data)
+{
+    return loadStateBlockFile (file, data);
 }
 
 //==============================================================================

@@ -36,7 +36,12 @@ juce::Array<juce::File> renumberPresets (juce::Array<juce::File> list);
 juce::Array<juce::File> syncPresetNamesWithFiles (juce::Array<juce::File> list);
 
 // The bytes of entry index; empty when the index is outside the list or the read fails.
+// Like every reader of preset files, it refuses a file larger than a state block may be
+// from its size, before reading it.
 juce::MemoryBlock loadPresetData (juce::Array<juce::File> list, int index);
+
+// The bytes of one preset file, under the same rule; false when it is not read.
+bool loadPresetFile (const juce::File& file, juce::MemoryBlock& data);
 
 //==============================================================================
 // Helpers shared with the processor's preset-file settings.

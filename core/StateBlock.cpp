@@ -336,13 +336,33 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const juce::MemoryBlock& bloc
     return parseStateBlock (block.getData(), block.getSize());
 }
 
+bool loadStateBlockFile (const juce::File& file, juce::MemoryBlock& data)
+{
+    data.reset();
+
+    if (! file.existsAsFile())
+        return false;
+
+    juce::FileInputStream in (file);
+    const auto size = in.openedOk() ? in.getTotalLength() : (juce::int64) -1;
+    if (size < 0 || size > (juce::int64) maximumStateBlockSize)
+        return false;
+
+    // At most one byte beyond the limit, which shows a file that grew since its size was taken.
+    in.readIntoMemoryBlock (data, (juce::int64) maximumStateBlockSize + 1);
+    if (data.getSize() > maximumStateBlockSize || in.getStatus().failed())
+    {
+        data.reset();
+        return false;
+    }
+
+    return true;
+}
+
 std::unique_ptr<juce::XmlElement> readStateBlockFile (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > (juce::int64) maximumStateBlockSize)
-        return {};
-
     juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
+    if (! loadStateBlockFile (file, data))
         return {};
 
     return parseStateBlock (data);

@@ -29,6 +29,12 @@ constexpr int maximumStateNesting = 32;
 std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, size_t sizeInBytes);
 std::unique_ptr<juce::XmlElement> parseStateBlock (const juce::MemoryBlock& block);
 
+// The bytes of a file holding a state block. False, with data empty, when the file cannot
+// be read or is larger than a block may be: its size is checked before anything is read,
+// so a file of gigabytes costs no memory, and one that grows past the limit while it is
+// read is refused too.
+bool loadStateBlockFile (const juce::File& file, juce::MemoryBlock& data);
+
 // The XML of a file holding a state block, or null when it cannot be read or is
 // damaged. A file larger than a block may be is never read.
 std::unique_ptr<juce::XmlElement> readStateBlockFile (const juce::File& file);

@@ -20,8 +20,9 @@ public:
         target.exchange (gain);
     }
 
-    // The next block ramps from silence to the target, as a new ramp's first block does.
-    void reset() noexcept { previous.exchange (0.0); }
+    // After a stop the next block starts at the gain the ramp was heading for: a render
+    // that follows a reset begins at full level, not faded in from silence.
+    void reset() noexcept { previous.exchange (target.load()); }
 
     double getTarget() const noexcept { return target.load(); }
     double getPrevious() const noexcept { return previous.load(); }

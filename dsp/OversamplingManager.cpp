@@ -147,8 +147,11 @@ SmoothedDelayLine& OversamplingManager::getDelayLine (int index) noexcept
 
 void OversamplingManager::selectRoute (int route, int stage) noexcept
 {
-    // A filter last used some time ago still holds that moment's audio.
-    if (route == lastRoute && (route == 0 || stage == lastStage))
+    // A filter last used some time ago still holds that moment's audio. Types 1 and 2 at
+    // the same stage run the same filters, which carry on.
+    const bool sameFilters = route == 0 ? lastRoute == 0
+                                        : usesFrameworkOversampler (lastRoute) && stage == lastStage;
+    if (sameFilters)
         return;
 
     if (route == 0)

@@ -203,6 +203,15 @@ void SubProcessor::oversamplingFollowUp()
     // doubles them while it reports stage 0.
     const int blockFactor = ! on ? 1 : (oversampling->type.load() == 0 ? 2 : (1 << stage));
 
+    if (latencySamples.load() != latency)
+        latencySamples.store (latency);
+
+    // The compression path already runs (or is about to run) at this rate and length, as
+    // after a change of "OS Type" between the two types that give the same factor:
+    // preparing it again would restart the compressor for nothing.
+    if (rate == pendingRate.load() && blockFactor == pendingBlockFactor.load())
+        return;
+
     pendingRate.store (rate);
     pendingBlockFactor.store (blockFactor);
 
@@ -210,9 +219,6 @@ void SubProcessor::oversamplingFollowUp()
         applyPendingRate();
     else
         ratePending.store (true);
-
-    if (latencySamples.load() != latency)
-        latencySamples.store (latency);
 }
 
 void SubProcessor::applyPendingRate()
@@ -231,6 +237,9 @@ void SubProcessor::prepare (const juce::dsp::ProcessSpec& newSpec)
     dormant.prepare (spec);
 
     prepareAtRate (spec);
+    ratePending.store (false);
+    pendingRate.store (spec.sampleRate);
+    pendingBlockFactor.store (1);
     prepareTextureBands();
     oversampling->prepare (spec);
 

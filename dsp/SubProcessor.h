@@ -167,7 +167,8 @@ private:
     // The most by which the oversampled path lengthens a block (8x).
     static constexpr juce::uint32 maximumBlockFactor = 8;
 
-    // A rate change asked for off the message thread, applied by the next block.
+    // The rate and block factor the compression path was last prepared for, or is to be
+    // by the next block when the change was asked for off the message thread.
     std::atomic<bool> ratePending { false };
     std::atomic<double> pendingRate { 44100.0 };
     std::atomic<int> pendingBlockFactor { 1 };

@@ -163,7 +163,7 @@ void PresetManagerGui::comboBoxChanged (juce::ComboBox*)
     if (index >= 0)
     {
         juce::MemoryBlock data;
-        if (chosen.loadFileAsData (data))
+        if (loadPresetFile (chosen, data))
         {
             processor.setExtraProperty (index, presetIndexSettingId, extraNodeType);
 
@@ -429,8 +429,7 @@ void PresetManagerGui::writePresetAs (const juce::File& file)
         return;   // saved outside the presets folder
 
     juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
-        data.reset();
+    loadPresetFile (file, data);
 
     processor.setStateInformation (data.getData(), (int) data.getSize());
     processor.setExtraProperty (index, presetIndexSettingId, extraNodeType);

@@ -53,6 +53,26 @@ TEST (GainRamp, FreshRampFadesInAndZeroTargetFadesOut)
     EXPECT_DOUBLE_EQ (d.getMagnitude (0, 4), 0.0);
 }
 
+TEST (GainRamp, ResetKeepsTheGainSoTheNextBlockIsNotFadedIn)
+{
+    // Reset mid-ramp (0.5 heading for 2) and on a fresh ramp whose target was set.
+    for (const bool fresh : { false, true })
+    {
+        GainRamp ramp;
+        if (! fresh)
+            ramp.setGain (0.5);
+        ramp.setTarget (2.0);
+        ramp.reset();
+        EXPECT_DOUBLE_EQ (ramp.getPrevious(), 2.0);
+        EXPECT_DOUBLE_EQ (ramp.getTarget(), 2.0);
+
+        auto b = ones (2, 8);
+        ramp.apply (b);
+        EXPECT_DOUBLE_EQ (b.getSample (0, 0), 2.0);
+        EXPECT_DOUBLE_EQ (b.getSample (1, 7), 2.0);
+    }
+}
+
 TEST (GainRamp, SilentOrEmptyBufferIsUntouchedButTheRampMovesOn)
 {
     GainRamp ramp;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 // The whole chain rendered in fixed configurations and compared with the reference
@@ -13,10 +14,25 @@
 //   ORVELLE_WRITE_GOLDEN=1 ./build/tests/OrvelleTests --gtest_filter='*GoldenChain*'
 //
 // (it writes into the source tree; commit the files with the change that explains them).
+//
+// By default a sample may differ from its reference by 1e-6 of full scale; with
+//
+//   ORVELLE_GOLDEN_EXACT=1 ./build/tests/OrvelleTests --gtest_filter='*GoldenChain*'
+//
+// every sample and meter value must equal it bit for bit.
 
 namespace
 {
 struct Setting { const juce::String& id; float value; };
+
+// What the host does before a block, besides handing it over.
+enum class HostEvent
+{
+    none,
+    bypassed,     // the block goes through the host's own bypass call
+    reset,        // the host stops and starts processing first
+    rateChange    // the host prepares again at the case's second rate first
+};
 
 struct GoldenCase
 {
@@ -26,6 +42,8 @@ struct GoldenCase
     std::vector<Setting> settings;
     bool automated = false;   // every parameter moves between blocks
     bool floatEntry = false;  // through the single-precision processBlock
+    std::vector<HostEvent> events {};   // one per block of the event plan, when given
+    double secondRate = 0.0;
 };
 
 void PrintTo (const GoldenCase& c, std::ostream* os) { *os << c.name; }
@@ -33,6 +51,12 @@ void PrintTo (const GoldenCase& c, std::ostream* os) { *os << c.name; }
 // Block lengths of one render: odd lengths, and one longer than prepared (512).
 const std::vector<int> blockPlan { 512, 256, 17, 495, 768 };
 const std::vector<int> automatedBlockPlan (16, 128);
+const std::vector<int> eventBlockPlan { 512, 256, 512, 300, 512, 512, 17, 512 };
+
+constexpr auto none = HostEvent::none;
+constexpr auto bypassed = HostEvent::bypassed;
+constexpr auto reset = HostEvent::reset;
+constexpr auto rateChange = HostEvent::rateChange;
 
 // One step of the script before each block: every parameter moves at least once,
 // oversampling is switched on, changes type and goes off again.
@@ -66,6 +90,15 @@ const std::vector<GoldenCase> goldenCases {
     { "subHammer44", 44100.0, true, { { subId, 1.0f }, { hammerId, 1.0f }, { inId, 9.0f } } },
     { "monoType0At48", 48000.0, false, { { oversamplingTypeId, 0.0f }, { oversamplingId, 1.0f }, { hammerId, 1.0f } } },
     { "automation48", 48000.0, true, {}, true, true },
+    { "hostBypassType1At48", 48000.0, true, { { oversamplingTypeId, 1.0f }, { oversamplingId, 1.0f }, { mixId, 30.0f } },
+      false, false, { none, none, bypassed, bypassed, none, none, bypassed, none } },
+    { "reset44", 44100.0, true, { { ratioId, 5.0f }, { inId, 4.0f }, { mixId, 20.0f } },
+      false, false, { none, none, none, reset, none, none, reset, none } },
+    { "rateChange44To96", 44100.0, true, { { oversamplingTypeId, 2.0f }, { oversamplingId, 1.0f }, { ratioId, 4.0f } },
+      false, false, { none, none, none, rateChange, none, none, none, none }, 96000.0 },
+    { "monoOff48", 48000.0, false, { { ratioId, 3.0f } } },
+    { "monoType1At48", 48000.0, false, { { oversamplingTypeId, 1.0f }, { oversamplingId, 1.0f } } },
+    { "monoType2At48", 48000.0, false, { { oversamplingTypeId, 2.0f }, { oversamplingId, 1.0f }, { sidechainHpfId, 4.0f } } },
 };
 
 // What a render leaves: the output samples, and per block the combined gain
@@ -104,7 +137,7 @@ Render render (const GoldenCase& c)
 
     Render out;
     out.channels = mainChannels;
-    const auto& plan = c.automated ? automatedBlockPlan : blockPlan;
+    const auto& plan = c.automated ? automatedBlockPlan : (c.events.empty() ? blockPlan : eventBlockPlan);
 
     for (size_t b = 0; b < plan.size(); ++b)
     {
@@ -112,10 +145,20 @@ Render render (const GoldenCase& c)
             for (const auto& s : automationScript[b % automationScript.size()])
                 h.set (s.id, s.value);
 
+        const auto event = b < c.events.size() ? c.events[b] : HostEvent::none;
+        if (event == HostEvent::reset)
+            h->reset();
+        else if (event == HostEvent::rateChange)
+            h.prepare (c.secondRate, 512);
+
         auto buffer = h.makeBuffer (plan[b]);
         fillInput (buffer, mainChannels, random, frame);
 
-        if (c.floatEntry)
+        if (event == HostEvent::bypassed)
+        {
+            h.processBypassed (buffer);
+        }
+        else if (c.floatEntry)
         {
             juce::AudioBuffer<float> single (buffer.getNumChannels(), buffer.getNumSamples());
             single.makeCopyOf (buffer);
@@ -189,20 +232,25 @@ bool readReference (const juce::File& file, Render& r)
     return true;
 }
 
-bool writingReference()
+bool flagSet (const char* name)
 {
-    const char* flag = std::getenv ("ORVELLE_WRITE_GOLDEN");
+    const char* flag = std::getenv (name);
     return flag != nullptr && juce::String (flag) == "1";
 }
+
+bool writingReference() { return flagSet ("ORVELLE_WRITE_GOLDEN"); }
+bool exactComparison()  { return flagSet ("ORVELLE_GOLDEN_EXACT"); }
 } // namespace
 
 class GoldenChain : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P (GoldenChain, MatchesTheKeptReference)
 {
-    // Restructuring keeps the output bit for bit; faster arithmetic may move a sample
-    // by at most 1e-6 of full scale (-120 dBFS). Latencies never change.
-    constexpr double tolerance = 1.0e-6;
+    // Restructuring keeps the output bit for bit (the strict mode); faster arithmetic may
+    // move a sample by at most 1e-6 of full scale (-120 dBFS). Latencies never change.
+    const bool exact = exactComparison();
+    const double tolerance = exact ? 0.0 : 1.0e-6;
+    const double meterTolerance = exact ? 0.0 : 1.0e-4;
 
     const auto& c = GetParam();
     const auto actual = render (c);
@@ -232,13 +280,20 @@ TEST_P (GoldenChain, MatchesTheKeptReference)
         }
     }
     RecordProperty ("largestDifference", juce::String (worst, 20).toStdString());
+    if (exact)
+        EXPECT_EQ (std::memcmp (actual.samples.data(), expected.samples.data(), actual.samples.size() * sizeof (double)), 0)
+            << "not bit for bit";
     EXPECT_LE (worst, tolerance) << "frame " << worstIndex / (size_t) actual.channels
                                  << " channel " << worstIndex % (size_t) actual.channels;
     std::cout << c.name << ": largest sample difference " << worst << '\n';
 
     // The meter follows the same arithmetic; a dB of reduction is allowed the same share.
+    ASSERT_EQ (actual.reductions.size(), expected.reductions.size());
     for (size_t b = 0; b < actual.reductions.size(); ++b)
-        EXPECT_NEAR (actual.reductions[b], expected.reductions[b], 1.0e-4) << "block " << b;
+        if (exact)
+            EXPECT_EQ (actual.reductions[b], expected.reductions[b]) << "block " << b;
+        else
+            EXPECT_NEAR (actual.reductions[b], expected.reductions[b], meterTolerance) << "block " << b;
 }
 
 INSTANTIATE_TEST_SUITE_P (Configurations, GoldenChain, ::testing::ValuesIn (goldenCases),

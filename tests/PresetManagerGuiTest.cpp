@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "PresetBarFixture.h"
+#include "core/StateBlock.h"
+
+#include <unistd.h>
 
 using namespace presettest;
 
@@ -240,4 +243,29 @@ TEST_F (PresetBarTest, RedDotFollowsChangesFromTheSecondTimerUntilALoadOrSave)
     EXPECT_TRUE (dotShown());
     bar->buttonClicked (&bar->saveButton);
     EXPECT_FALSE (dotShown());
+}
+
+TEST_F (PresetBarTest, AFileLargerThanAStateBlockIsNotReadNorLoaded)
+{
+    makeBar();
+    pump();
+    openGate();
+
+    // "b" (entry 2) holds a sound block, grown past 1 MiB by zeros after it.
+    const auto file = presetFile (folder(), "b");
+    ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) maximumStateBlockSize + 1), 0);
+    harness.set (ratioId, 4.0f);
+    processor().setExtraProperty (1, presetIndexSettingId, extraNodeType);
+
+    choose (3);
+    EXPECT_EQ ((int) setting (presetIndexSettingId), 1);
+    EXPECT_FLOAT_EQ (ratio(), 4.0f);
+    EXPECT_EQ (file.getSize(), (juce::int64) maximumStateBlockSize + 1);
+
+    // The same file back within the limit loads.
+    ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) maximumStateBlockSize), 0);
+    choose (1);
+    choose (3);
+    EXPECT_EQ ((int) setting (presetIndexSettingId), 2);
+    EXPECT_FLOAT_EQ (ratio(), 5.0f);
 }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "ScopedDocumentsRoot.h"
 #include "PresetTestFiles.h"
 #include "core/DocumentsFolder.h"
 #include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
 #include "core/PresetStore.h"
+#include "core/StateBlock.h"
 
 using namespace presettest;
 
@@ -328,4 +331,33 @@ TEST (PresetStore, StateBlocksAreWrittenAsTheyAreOrNotAtAll)
     EXPECT_FALSE (writePresetData (target, {}));
     EXPECT_EQ (contentOf (target), block);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+//==============================================================================
+// Every reader of preset files goes through the size check before it reads.
+TEST (PresetStore, AFileLargerThanAStateBlockIsRefusedFromItsSize)
+{
+    ScopedDocumentsRoot documents;
+    const auto folder = getPresetFolder();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    struct Case { juce::int64 size; bool read; };
+    for (const auto c : { Case { 0, true }, Case { 100, true }, Case { (juce::int64) maximumStateBlockSize, true },
+                          Case { (juce::int64) maximumStateBlockSize + 1, false }, Case { (juce::int64) 1 << 32, false } })
+    {
+        const auto file = folder.getChildFile ("Sized" + presetExtension);
+        ASSERT_TRUE (file.replaceWithText ({}));
+        ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) c.size), 0);
+
+        juce::MemoryBlock data ("left over", 9);
+        EXPECT_EQ (loadPresetFile (file, data), c.read) << c.size;
+        EXPECT_EQ ((juce::int64) data.getSize(), c.read ? c.size : 0) << c.size;
+        EXPECT_EQ (loadPresetData ({ file }, 0).getSize(), data.getSize()) << c.size;
+        EXPECT_EQ (readPresetXml (file), nullptr) << c.size;   // zeros never parse
+        EXPECT_EQ (file.getSize(), c.size);
+    }
+
+    juce::MemoryBlock data;
+    EXPECT_FALSE (loadPresetFile (folder.getChildFile ("Missing" + presetExtension), data));
+    EXPECT_FALSE (loadPresetFile (folder, data));
 }

@@ -165,6 +165,69 @@ TEST (OversamplingType, ChangedWhileOffIsOnlyRecordedUntilSwitchedOn)
 //==============================================================================
 namespace
 {
+struct TypeSwitchCase
+{
+    double sampleRate;
+    bool sameFactor;   // types 1 and 2 are both 2x outside 44.1/48 and 88.2/96 kHz
+};
+} // namespace
+
+class OversamplingTypeWhileOn : public ::testing::TestWithParam<TypeSwitchCase> {};
+
+TEST_P (OversamplingTypeWhileOn, ASwitchThatKeepsTheFactorRestartsNothing)
+{
+    const auto c = GetParam();
+    const double amplitude = std::pow (10.0, -10.0 / 20.0);
+    ProcessorHarness changed (c.sampleRate, block), untouched (c.sampleRate, block);
+    for (auto* h : { &changed, &untouched })
+    {
+        h->set (ratioId, 6.0f);
+        h->set (oversamplingTypeId, 1.0f);
+        h->set (oversamplingId, 1.0f);
+        stream (*h, 100, amplitude);
+    }
+
+    const int stageBefore = changed->subProcessor.oversampling->getStageIndex();
+    const int latencyBefore = changed->getLatencySamples();
+    changed.set (oversamplingTypeId, 2.0f);
+
+    if (! c.sameFactor)
+    {
+        EXPECT_NE (changed->subProcessor.oversampling->getStageIndex(), stageBefore);
+        EXPECT_NE (changed->getLatencySamples(), latencyBefore);
+        return;
+    }
+
+    EXPECT_EQ (changed->subProcessor.oversampling->getStageIndex(), stageBefore);
+    EXPECT_EQ (changed->getLatencySamples(), latencyBefore);
+
+    // The first blocks after the switch, against the twin that never switched.
+    double largestDifference = 0.0, largestRatioDb = 0.0;
+    for (int b = 0; b < 8; ++b)
+    {
+        auto x = changed.makeBuffer (block), y = untouched.makeBuffer (block);
+        changed.fillMain (x, 1000.0, amplitude);
+        untouched.fillMain (y, 1000.0, amplitude);
+        changed.process (x);
+        untouched.process (y);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                largestDifference = juce::jmax (largestDifference, std::abs (x.getSample (ch, i) - y.getSample (ch, i)));
+        largestRatioDb = juce::jmax (largestRatioDb, juce::Decibels::gainToDecibels (x.getMagnitude (0, 0, block) / y.getMagnitude (0, 0, block)));
+    }
+
+    EXPECT_EQ (largestDifference, 0.0) << "peak up to " << largestRatioDb << " dB above the untouched twin's";
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, OversamplingTypeWhileOn,
+                          ::testing::Values (TypeSwitchCase { 64000.0, true }, TypeSwitchCase { 192000.0, true },
+                                             TypeSwitchCase { 48000.0, false }),
+                          [] (const auto& testCase) { return std::to_string ((int) testCase.param.sampleRate); });
+
+//==============================================================================
+namespace
+{
 struct ResetCase
 {
     double sampleRate;
@@ -178,6 +241,14 @@ void fillProgramme (ProcessorHarness& h, juce::AudioBuffer<double>& buffer, juce
     for (int ch = 0; ch < h->getMainBusNumInputChannels(); ++ch)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             buffer.addSample (ch, i, (i / 64) % 3 == 0 ? 0.6 * (2.0 * random.nextDouble() - 1.0) : 0.0);
+}
+
+// A fresh instance apart from the one thing a reset keeps: its gain ramps stand at
+// their gains, as they do in an instance that has run.
+void holdRampsAtTheirGains (ProcessorHarness& h)
+{
+    for (auto* ramp : { h->inputGainRamp.get(), h->sidechainGainRamp.get(), h->outputGainRamp.get() })
+        ramp->setGain (ramp->getTarget());
 }
 } // namespace
 
@@ -215,6 +286,8 @@ TEST_P (ProcessorReset, OutputAfterResetEqualsAFreshInstances)
     used->reset();
     used->subProcessor.jitterRandom.setSeed (ProcessorHarness::jitterSeed);
     used.phase = fresh.phase;
+    // The reset keeps the gains: the render after it is not faded in, a new instance's is.
+    holdRampsAtTheirGains (fresh);
 
     EXPECT_EQ (used->getPeakLevel (0), fresh->getPeakLevel (0));
     EXPECT_EQ (used->getPeakLevel (1), fresh->getPeakLevel (1));
@@ -247,6 +320,91 @@ TEST_P (ProcessorReset, OutputAfterResetEqualsAFreshInstances)
 }
 
 INSTANTIATE_TEST_SUITE_P (Chain, ProcessorReset,
+                          ::testing::Values (ResetCase { 44100.0, -1 }, ResetCase { 48000.0, 0 },
+                                             ResetCase { 48000.0, 1 }, ResetCase { 96000.0, 2 }),
+                          [] (const auto& testCase)
+                          {
+                              return std::to_string ((int) testCase.param.sampleRate)
+                                   + (testCase.param.oversampling < 0 ? std::string ("OsOff") : "OsType" + std::to_string (testCase.param.oversampling));
+                          });
+
+//==============================================================================
+namespace
+{
+struct WholeRender
+{
+    double largestDifference = 0.0;
+    int firstDifference = -1;
+    double openingDb = 0.0, referenceOpeningDb = 0.0;   // RMS of the first 5 ms
+};
+} // namespace
+
+class RenderAfterReset : public ::testing::TestWithParam<ResetCase> {};
+
+// A bounce or a transport start comes after a reset, in long blocks (a DAW's bounce runs
+// 8192 samples at a time): the render starts at full gain, from sample 0.
+TEST_P (RenderAfterReset, OneLongBlockEqualsAnInstanceThatHasRunFromSampleZero)
+{
+    const auto c = GetParam();
+    constexpr int longBlock = 8192;
+    ProcessorHarness used (c.sampleRate, longBlock), reference (c.sampleRate, longBlock), fresh (c.sampleRate, longBlock);
+
+    for (auto* h : { &used, &reference, &fresh })
+    {
+        h->set (ratioId, 5.0f);
+        h->set (inId, 6.0f);
+        h->set (outId, -3.0f);
+        h->set (mixId, 0.0f);
+        h->set (oversamplingTypeId, (float) juce::jmax (0, c.oversampling));
+        h->set (oversamplingId, c.oversampling < 0 ? 0.0f : 1.0f);
+    }
+
+    juce::Random earlier (5);
+    for (int b = 0; b < 6; ++b)
+    {
+        auto buffer = used.makeBuffer (longBlock);
+        fillProgramme (used, buffer, earlier);
+        used.process (buffer);
+    }
+
+    used->reset();
+    used->subProcessor.jitterRandom.setSeed (ProcessorHarness::jitterSeed);
+    used.clockMs = reference.clockMs;
+    used.phase = reference.phase;
+    holdRampsAtTheirGains (reference);
+
+    juce::Random a (9), b (9), f (9);
+    auto x = reference.makeBuffer (longBlock), y = used.makeBuffer (longBlock), z = fresh.makeBuffer (longBlock);
+    fillProgramme (reference, x, a);
+    fillProgramme (used, y, b);
+    fillProgramme (fresh, z, f);
+    reference.process (x);
+    used.process (y);
+    fresh.process (z);
+
+    WholeRender r;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < longBlock; ++i)
+            if (const double d = std::abs (x.getSample (ch, i) - y.getSample (ch, i)); d > 0.0)
+            {
+                r.largestDifference = juce::jmax (r.largestDifference, d);
+                if (r.firstDifference < 0 || i < r.firstDifference)
+                    r.firstDifference = i;
+            }
+
+    const int opening = (int) (0.005 * c.sampleRate);
+    r.openingDb = juce::Decibels::gainToDecibels (rmsOf (y, 0, 0, opening), -200.0);
+    r.referenceOpeningDb = juce::Decibels::gainToDecibels (rmsOf (x, 0, 0, opening), -200.0);
+    EXPECT_EQ (r.largestDifference, 0.0) << "first differing sample " << r.firstDifference << ", first 5 ms at "
+                                         << r.openingDb << " dBFS instead of " << r.referenceOpeningDb << " dBFS";
+    EXPECT_NE (y.getSample (0, 0), 0.0);
+
+    // A new instance's first block still fades in from silence (fully processed: no dry share).
+    EXPECT_EQ (z.getSample (0, 0), 0.0);
+    EXPECT_LT (rmsOf (z, 0, 0, opening), 0.5 * rmsOf (x, 0, 0, opening));
+}
+
+INSTANTIATE_TEST_SUITE_P (Chain, RenderAfterReset,
                           ::testing::Values (ResetCase { 44100.0, -1 }, ResetCase { 48000.0, 0 },
                                              ResetCase { 48000.0, 1 }, ResetCase { 96000.0, 2 }),
                           [] (const auto& testCase)

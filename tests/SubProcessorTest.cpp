@@ -217,9 +217,13 @@ TEST (SubProcessor, OversamplingCodesGiveTheLatencyAndTheRaisedRate)
         for (auto* f : { rig.sub.sidechainHighPass.get(), rig.sub.peak639.get(), rig.sub.lowShelf9000.get(), rig.sub.peak45.get() })
             EXPECT_DOUBLE_EQ (f->sampleRate.load(), rate) << what;
 
-        // Re-prepared at the new rate: the meters start again from -50.
+        // Re-prepared at the new rate: the meters start again from -50. Switched off while
+        // off, the path keeps its rate and length and nothing is re-prepared.
         for (int m = 0; m < 3; ++m)
-            EXPECT_EQ (rig.sub.getReductionDb (m), -50.0) << what << " meter " << m;
+            if (c.on >= 1.0f)
+                EXPECT_EQ (rig.sub.getReductionDb (m), -50.0) << what << " meter " << m;
+            else
+                EXPECT_GT (rig.sub.getReductionDb (m), -50.0) << what << " meter " << m;
     }
 }
 

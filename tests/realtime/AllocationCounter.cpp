@@ -9,11 +9,13 @@ thread_local void (*atNextAllocation)() = nullptr;
 
 std::atomic<long> AllocationCounter::allocationCount { 0 };
 std::atomic<long> AllocationCounter::freeCount { 0 };
+std::atomic<std::size_t> AllocationCounter::largestSize { 0 };
 
 AllocationCounter::AllocationCounter() noexcept
 {
     allocationCount.store (0);
     freeCount.store (0);
+    largestSize.store (0);
     measuring = true;
 }
 
@@ -34,10 +36,14 @@ void AllocationCounter::callAtNextAllocation (void (*function)()) noexcept
     atNextAllocation = function;
 }
 
-void AllocationCounter::noteAllocation() noexcept
+void AllocationCounter::noteAllocation (std::size_t size) noexcept
 {
     if (measuring)
+    {
         allocationCount.fetch_add (1);
+        if (size > largestSize.load())
+            largestSize.store (size);
+    }
 
     if (auto* function = atNextAllocation)
     {

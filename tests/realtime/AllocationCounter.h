@@ -26,6 +26,8 @@ public:
 
     long allocations() const noexcept { return allocationCount.load(); }
     long frees() const noexcept { return freeCount.load(); }
+    // The size of the largest single allocation in the region, in bytes.
+    std::size_t largestAllocation() const noexcept { return largestSize.load(); }
 
     // Calls the function at the next allocation made on this thread, inside the
     // allocator: for tests that act while some code is allocating (and holds whatever
@@ -33,12 +35,13 @@ public:
     static void callAtNextAllocation (void (*function)()) noexcept;
 
     // Called by the replacement operators.
-    static void noteAllocation() noexcept;
+    static void noteAllocation (std::size_t size = 0) noexcept;
     static void noteFree() noexcept;
 
 private:
     static std::atomic<long> allocationCount;
     static std::atomic<long> freeCount;
+    static std::atomic<std::size_t> largestSize;
     bool open = true;
 
     AllocationCounter (const AllocationCounter&) = delete;

@@ -203,8 +203,26 @@ INSTANTIATE_TEST_SUITE_P (Chain, SteadyStateAllocation, ::testing::ValuesIn (all
                           [] (const auto& testCase) { return nameOf (testCase.param); });
 
 //==============================================================================
+namespace
+{
+// Where the framework's latency setter ran: it reports to its listeners on the calling thread.
+struct LatencyReports : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.latencyChanged)
+            (juce::MessageManager::existsAndIsCurrentThread() ? onMessageThread : offMessageThread).fetch_add (1);
+    }
+
+    std::atomic<int> onMessageThread { 0 }, offMessageThread { 0 };
+};
+} // namespace
+
 // Automation as the host's audio thread delivers it: every parameter moves between
-// blocks, the oversampling switch and type included, inside the measured region.
+// blocks, the oversampling switch and type included, inside the measured region. The
+// latency is only recorded there; the message thread's timer reports it.
 class AutomatedAllocation : public ::testing::TestWithParam<std::pair<bool, bool>> {};
 
 TEST_P (AutomatedAllocation, EveryParameterChangingBetweenBlocksNeitherAllocatesNorFrees)
@@ -212,6 +230,9 @@ TEST_P (AutomatedAllocation, EveryParameterChangingBetweenBlocksNeitherAllocates
     const auto [floats, stereo] = GetParam();
     auto h = makeHarness (stereo);
     const auto& parameters = h->processor->getParameters();
+    LatencyReports reports;
+    h->processor->addListener (&reports);
+    int latencyChanges = 0;
 
     constexpr int numBlocks = 60;
     juce::Random random (7);
@@ -227,6 +248,7 @@ TEST_P (AutomatedAllocation, EveryParameterChangingBetweenBlocksNeitherAllocates
             blocks.processAll (*h);
 
             const auto route = [&] { return h->processor->oversamplingValue.load() == 0.0f ? -1.0f : h->processor->oversamplingTypeValue.load(); };
+            float latencyBefore = h->processor->subProcessor.getLatency();
 
             AllocationCounter counter;
             for (int b = 0; b < numBlocks; ++b)
@@ -239,6 +261,8 @@ TEST_P (AutomatedAllocation, EveryParameterChangingBetweenBlocksNeitherAllocates
                 blocks.work[k].makeCopyOf (blocks.source[k], true);
                 h->process (blocks.work[k]);
                 rateChanges += route() != before ? 1 : 0;
+                latencyChanges += h->processor->subProcessor.getLatency() != latencyBefore ? 1 : 0;
+                latencyBefore = h->processor->subProcessor.getLatency();
             }
             counter.stop();
             EXPECT_EQ (counter.allocations(), 0);
@@ -259,6 +283,34 @@ TEST_P (AutomatedAllocation, EveryParameterChangingBetweenBlocksNeitherAllocates
 
     // The changes reached the chain, the oversampling route included.
     EXPECT_GT (rateChanges, 10);
+    EXPECT_GT (latencyChanges, 5);
+
+    // Never reported on the audio thread; the next tick of the message thread's timer
+    // reports the latency of the setting the automation left.
+    EXPECT_EQ (reports.offMessageThread.load(), 0);
+    const int expected = h->processor->oversamplingValue.load() == 0.0f ? 0 : (int) h->processor->subProcessor.getLatency();
+    h->processor->timerCallback (8);
+    EXPECT_EQ (h->processor->getLatencySamples(), expected);
+
+    // Until that tick the host still sees the latency reported before.
+    auto block = burstNoise<double> (h->hostChannels(), 256, 5);
+    for (const float on : { 0.0f, 1.0f })
+    {
+        onAudioThread ([&]
+        {
+            h->set (oversamplingTypeId, 0.0f);
+            h->set (oversamplingId, on);
+            h->process (block);
+        });
+        const int beforeTick = h->processor->getLatencySamples();
+        h->processor->timerCallback (8);
+        if (on != 0.0f)
+            EXPECT_EQ (beforeTick, 0);
+        EXPECT_EQ (h->processor->getLatencySamples(), on != 0.0f ? FirOversampler::latency : 0);
+    }
+    EXPECT_EQ (reports.offMessageThread.load(), 0);
+    EXPECT_GT (reports.onMessageThread.load(), 0);
+    h->processor->removeListener (&reports);
 }
 
 INSTANTIATE_TEST_SUITE_P (Chain, AutomatedAllocation,

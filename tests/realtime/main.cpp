@@ -24,20 +24,20 @@ void __libc_free (void*);
 
 void* malloc (std::size_t size)
 {
-    AllocationCounter::noteAllocation();
+    AllocationCounter::noteAllocation (size);
     return __libc_malloc (size);
 }
 
 void* calloc (std::size_t count, std::size_t size)
 {
-    AllocationCounter::noteAllocation();
+    AllocationCounter::noteAllocation (count * size);
     return __libc_calloc (count, size);
 }
 
 void* realloc (void* p, std::size_t size)
 {
     // Any realloc may move the block: count it as both.
-    AllocationCounter::noteAllocation();
+    AllocationCounter::noteAllocation (size);
     if (p != nullptr)
         AllocationCounter::noteFree();
     return __libc_realloc (p, size);
@@ -45,7 +45,7 @@ void* realloc (void* p, std::size_t size)
 
 void* memalign (std::size_t alignment, std::size_t size)
 {
-    AllocationCounter::noteAllocation();
+    AllocationCounter::noteAllocation (size);
     return __libc_memalign (alignment, size);
 }
 
@@ -77,7 +77,7 @@ namespace
 void* allocate (std::size_t size)
 {
    #if ! ORVELLE_COUNT_C_ALLOCATOR
-    AllocationCounter::noteAllocation();
+    AllocationCounter::noteAllocation (size);
    #endif
     return std::malloc (size == 0 ? 1 : size);
 }
@@ -85,7 +85,7 @@ void* allocate (std::size_t size)
 void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
    #if ! ORVELLE_COUNT_C_ALLOCATOR
-    AllocationCounter::noteAllocation();
+    AllocationCounter::noteAllocation (size);
    #endif
     const auto align = std::max ((std::size_t) alignment, sizeof (void*));
     void* p = nullptr;

@@ -1,14 +1,20 @@
 #include "HostChecks.h"
+#include "AllocationCounter.h"
 #include "HostedView.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor")
 #include <pluginterfaces/vst/ivstcomponent.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 namespace
@@ -390,6 +396,222 @@ void HostChecks::checkAudio()
     }
 
     instance->releaseResources();
+
+    checkAudioAllocations();
+    checkLatencyFollowsAutomation();
+}
+
+namespace
+{
+// A DAW calls process on an audio thread of its own, never on the message thread, so the
+// plug-in takes its audio-thread paths here.
+void onAudioThread (const std::function<void()>& work)
+{
+    std::thread audio (work);
+    audio.join();
+}
+
+struct AllocationCase
+{
+    bool doubles, sidechainActive;
+    int oversampling;   // -1 off, else "OS Type"
+};
+
+juce::String describe (const AllocationCase& c)
+{
+    return juce::String (c.doubles ? "double" : "float") + (c.sidechainActive ? ", sidechain active" : ", sidechain inactive")
+         + (c.oversampling < 0 ? juce::String (", OS SW off") : ", OS Type " + juce::String (c.oversampling));
+}
+
+struct Counts
+{
+    long allocations = 0, frees = 0;
+    juce::String toString() const { return juce::String (allocations) + " allocations, " + juce::String (frees) + " frees"; }
+};
+
+// Blocks of a sine on the main channels and noise on the sidechain's, through the hosted
+// instance; only the plug-in's process call is inside the counted region.
+template <typename Sample>
+class CountedBlocks
+{
+public:
+    CountedBlocks (juce::AudioPluginInstance& p, int maximumBlock)
+        : instance (p),
+          mainChannels (p.getMainBusNumInputChannels()),
+          buffer (juce::jmax (2, p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()), maximumBlock)
+    {
+    }
+
+    Counts run (int numSamples)
+    {
+        for (int i = 0; i < numSamples; ++i, ++phase)
+        {
+            const auto tone = (Sample) (0.5 * std::sin (0.0625 * (double) phase));
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                buffer.setSample (ch, i, ch < mainChannels ? tone : (Sample) (0.3 * (2.0 * random.nextDouble() - 1.0)));
+        }
+
+        juce::AudioBuffer<Sample> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numSamples);
+        AllocationCounter::clear();
+        {
+            const AllocationCounter region;
+            instance.processBlock (block, midi);
+        }
+        return { AllocationCounter::allocations(), AllocationCounter::frees() };
+    }
+
+private:
+    juce::AudioPluginInstance& instance;
+    const int mainChannels;
+    juce::AudioBuffer<Sample> buffer;
+    juce::MidiBuffer midi;
+    juce::Random random { 3 };
+    juce::int64 phase = 0;
+};
+
+// At 40:1, steady blocks of several lengths, then a bypass toggle, then every parameter
+// moved by automation before each block; each part's counts.
+template <typename Sample>
+std::array<Counts, 3> countAllocations (juce::AudioPluginInstance& instance, int maximumBlock)
+{
+    std::array<Counts, 3> counts;
+    CountedBlocks<Sample> blocks (instance, maximumBlock);
+    const auto add = [] (Counts& total, const Counts& c) { total.allocations += c.allocations; total.frees += c.frees; };
+    const int lengths[] { maximumBlock, 1, 17, maximumBlock / 2, 333 };
+
+    onAudioThread ([&]
+    {
+        // Not counted: in its first call the host grows its own channel lists, and at the
+        // first parameter change the C library makes this thread's copy of the wrapper's
+        // thread-local flag. Neither happens again on a thread.
+        for (const float ratio : { 0.0f, 1.0f })
+        {
+            setNormalised (instance, "Ratio", ratio);
+            blocks.run (maximumBlock);
+        }
+
+        for (int round = 0; round < 4; ++round)
+            for (const int n : lengths)
+                add (counts[0], blocks.run (n));
+
+        for (const float bypass : { 1.0f, 0.0f, 1.0f, 0.0f })
+        {
+            setNormalised (instance, "Bypass", bypass);
+            for (int b = 0; b < 3; ++b)
+                add (counts[1], blocks.run (maximumBlock));
+        }
+
+        juce::Random values (11);
+        const auto& parameters = instance.getParameters();
+        for (int b = 0; b < 48; ++b)
+        {
+            for (auto* parameter : parameters)
+                parameter->setValueNotifyingHost (values.nextFloat());
+            add (counts[2], blocks.run (lengths[b % 5]));
+        }
+    });
+
+    return counts;
+}
+} // namespace
+
+void HostChecks::checkAudioAllocations()
+{
+    constexpr double rate = 48000.0;
+    constexpr int maximumBlock = 1024;
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    for (const bool doubles : { false, true })
+        for (const bool sidechainActive : { true, false })
+            for (const int oversampling : { -1, 0, 1, 2 })
+            {
+                const AllocationCase c { doubles, sidechainActive, oversampling };
+                auto instance = createInstance (rate, maximumBlock);
+                if (instance == nullptr)
+                    return;
+
+                instance->setBusesLayout (makeLayout (stereo, sidechainActive ? stereo : juce::AudioChannelSet::disabled(), stereo));
+                if (doubles)
+                {
+                    if (! instance->supportsDoublePrecisionProcessing())
+                    {
+                        expect (false, "the plug-in processes double precision");
+                        return;
+                    }
+                    instance->setProcessingPrecision (juce::AudioProcessor::doublePrecision);
+                }
+                instance->prepareToPlay (rate, maximumBlock);
+
+                // "OS Type" 0..2 as 0, 0.5, 1.
+                setNormalised (*instance, "OS Type", juce::jmax (0, oversampling) * 0.5f);
+                setNormalised (*instance, "OS SW", oversampling < 0 ? 0.0f : 1.0f);
+
+                const auto counts = doubles ? countAllocations<double> (*instance, maximumBlock)
+                                            : countAllocations<float> (*instance, maximumBlock);
+                Counts total;
+                for (const auto& part : counts)
+                {
+                    total.allocations += part.allocations;
+                    total.frees += part.frees;
+                }
+
+                expect (total.allocations == 0 && total.frees == 0,
+                        "nothing allocated or freed in process: " + describe (c) + " (" + total.toString() + ")",
+                        "steady blocks " + counts[0].toString() + "; bypass toggled " + counts[1].toString()
+                            + "; every parameter automated " + counts[2].toString());
+                instance->releaseResources();
+            }
+}
+
+void HostChecks::checkLatencyFollowsAutomation()
+{
+    constexpr double rate = 44100.0;
+    constexpr int n = 256;
+    auto instance = createPreparedInstance (rate, n);
+    if (instance == nullptr)
+        return;
+
+    setNormalised (*instance, "OS Type", 0.0f);
+    setNormalised (*instance, "OS SW", 0.0f);
+
+    // The audio thread streams and, as a DAW's automation does, moves "OS SW" between
+    // blocks; the message thread runs meanwhile, as it does in a DAW.
+    std::atomic<float> automatedSwitch { -1.0f };
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), n);
+        juce::MidiBuffer midi;
+        int phase = 0;
+        while (! stop.load())
+        {
+            if (const float value = automatedSwitch.exchange (-1.0f); value >= 0.0f)
+                setNormalised (*instance, "OS SW", value);
+            fillSine (buffer, 440.0, rate, 0.25f, phase);
+            instance->processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    const auto settle = [&] (int expected)
+    {
+        for (int i = 0; i < 200 && instance->getLatencySamples() != expected; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        return instance->getLatencySamples();
+    };
+
+    const int before = settle (0);
+    automatedSwitch.store (1.0f);
+    const int on = settle (20);
+    automatedSwitch.store (0.0f);
+    const int off = settle (0);
+    stop.store (true);
+    audio.join();
+
+    expect (before == 0 && on == 20 && off == 0,
+            "the reported latency follows \"OS SW\" automated on the audio thread: 0, then 20 samples, then 0",
+            juce::String (before) + ", " + juce::String (on) + ", " + juce::String (off));
+    instance->releaseResources();
 }
 
 void HostChecks::checkState()
@@ -657,35 +879,47 @@ void HostChecks::checkRestart()
     constexpr double rate = 44100.0;
     constexpr int n = 512;
     auto used = createPreparedInstance (rate, n);
+    auto other = createPreparedInstance (rate, n);
     auto fresh = createPreparedInstance (rate, n);
-    if (used == nullptr || fresh == nullptr)
+    if (used == nullptr || other == nullptr || fresh == nullptr)
         return;
 
-    for (auto* instance : { used.get(), fresh.get() })
+    for (auto* instance : { used.get(), other.get(), fresh.get() })
         setNormalised (*instance, "Ratio", 1.0f);
 
     const SineSource sine { 1000.0, rate, 0.5f };
-    Stream earlier (*used, sine, n);
+    Stream earlier (*used, sine, n), briefly (*other, { 200.0, rate, 0.1f }, n);
     earlier.run (40);
+    briefly.run (1);
 
     // The host stops and starts processing (setProcessing off and on): the next render
-    // begins as a new instance's. Only the wall-clock drift and the texture bands' random
-    // gains, each a fraction of a percent, set the two apart.
+    // begins as a new instance's would, but at full gain from its first sample (a bounce
+    // follows a stop). So after a stop every instance renders the same, whatever it played
+    // before; only the wall-clock drift and the texture bands' random gains, each a
+    // fraction of a percent, set them apart.
     used->reset();
-    Stream again (*used, sine, n), first (*fresh, sine, n);
+    other->reset();
+    Stream again (*used, sine, n), alike (*other, sine, n), first (*fresh, sine, n);
     again.run (1);
+    alike.run (1);
     first.run (1);
 
     const auto opening = (size_t) (0.005 * rate);
     double difference = 0.0;
     for (size_t i = 0; i < opening; ++i)
-        difference = juce::jmax (difference, (double) std::abs (again.output[i] - first.output[i]));
+        difference = juce::jmax (difference, (double) std::abs (again.output[i] - alike.output[i]));
 
-    expect (again.finite && difference < 0.005, "after a stop, the first 5 ms equal a new instance's",
+    expect (again.finite && difference < 0.005, "after a stop, the first 5 ms equal those of another instance after its stop",
             "largest difference " + juce::String (juce::Decibels::gainToDecibels (difference), 1) + " dBFS");
 
-    used->releaseResources();
-    fresh->releaseResources();
+    // A new instance's first block fades in from silence; a render after a stop does not.
+    const double afterStopDb = juce::Decibels::gainToDecibels (Stream::rms (again.output, 0, opening));
+    const double newDb = juce::Decibels::gainToDecibels (Stream::rms (first.output, 0, opening));
+    expect (afterStopDb - newDb > 6.0, "a new instance fades in, a render after a stop starts at full level",
+            "first 5 ms at " + juce::String (newDb, 1) + " dBFS new, " + juce::String (afterStopDb, 1) + " dBFS after a stop");
+
+    for (auto* instance : { used.get(), other.get(), fresh.get() })
+        instance->releaseResources();
 }
 
 //==============================================================================

@@ -30,6 +30,10 @@ private:
     void checkBuses();
     void checkParameters();
     void checkAudio();
+    // Parts of the audio group: nothing allocated or freed on the thread that calls the
+    // plug-in's process, and a latency that follows automation arriving there.
+    void checkAudioAllocations();
+    void checkLatencyFollowsAutomation();
     void checkState();
     void checkDamagedStates (juce::AudioPluginInstance& instance);
     void checkPresets();

@@ -260,6 +260,7 @@ std::unique_ptr<juce::AudioPluginInstance> HostChecks::createInstance (double sa
     juce::String error;
     auto instance = formats.createPluginInstance (*types[0], sampleRate, blockSize, error);
     expect (instance != nullptr, "instance created", error);
+    streamedInstances.erase (instance.get()); // a new instance may take a gone one's address
     return instance;
 }
 
@@ -998,7 +999,22 @@ bool HostChecks::routeSidechain (juce::AudioPluginInstance& instance, const juce
 void HostChecks::processSidechainBlock (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer)
 {
     juce::MidiBuffer midi;
-    instance.processBlock (buffer, midi);
+
+    // An instance's first block is not counted: there the host grows its own channel
+    // lists and the thread makes its copy of the wrapper's thread-local flag, once.
+    if (streamedInstances.insert (&instance).second)
+    {
+        instance.processBlock (buffer, midi);
+        return;
+    }
+
+    AllocationCounter::clear();
+    {
+        const AllocationCounter region;
+        instance.processBlock (buffer, midi);
+    }
+    sidechainAllocations += AllocationCounter::allocations();
+    sidechainFrees += AllocationCounter::frees();
 }
 
 HostChecks::Reduction HostChecks::keyedReduction (juce::AudioPluginInstance& instance, float mainAmplitude, float keyAmplitude)
@@ -1139,6 +1155,15 @@ void HostChecks::checkSidechainRouting()
 
         instance->releaseResources();
     }
+
+    expectNoSidechainAllocations ("through every routing change");
+}
+
+void HostChecks::expectNoSidechainAllocations (const juce::String& when)
+{
+    expect (sidechainAllocations == 0 && sidechainFrees == 0, "nothing allocated or freed in process " + when,
+            juce::String (sidechainAllocations) + " allocations, " + juce::String (sidechainFrees) + " frees");
+    sidechainAllocations = sidechainFrees = 0;
 }
 
 void HostChecks::checkSidechainSession()
@@ -1216,6 +1241,8 @@ void HostChecks::checkSidechainSession()
 
     for (auto* instance : { saved.get(), reopened.get(), routedFirst.get() })
         instance->releaseResources();
+
+    expectNoSidechainAllocations ("through the saved and reopened sessions");
 }
 
 //==============================================================================
@@ -1227,7 +1254,7 @@ void HostChecks::checkEditorAtImposedSize (juce::AudioPluginInstance& instance)
     constexpr int designWidth = 285;
     const juce::Colour margin (0xff141414);
 
-    HostedView view (bundle, instance.getPlatformSpecificData());
+    HostedView view (bundle, componentOf (instance));
     expect (view.openingError().isEmpty(), "editor view attached to a host window", view.openingError());
     if (view.openingError().isNotEmpty())
         return;

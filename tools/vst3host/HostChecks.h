@@ -1,5 +1,7 @@
 #pragma once
 
+#include <set>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // Checks that look at the plug-in from the outside, through a hosted VST3
@@ -58,6 +60,10 @@ private:
     // Every block the sidechain checks stream passes through here: a per-block check on the
     // plug-in's processing belongs in this one place.
     void processSidechainBlock (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer);
+    // What the blocks through processSidechainBlock allocated and freed in process.
+    long sidechainAllocations = 0, sidechainFrees = 0;
+    void expectNoSidechainAllocations (const juce::String& when);
+    std::set<const juce::AudioPluginInstance*> streamedInstances;
 
     juce::File bundle;
     juce::AudioPluginFormatManager formats;

@@ -15,26 +15,30 @@ namespace
     };
 
     // The strip of each button type; types not listed draw nothing.
-    Strip stripFor (int type, int theme)
+    Strip stripFor (ButtonLAF::ImageType type, int theme)
     {
         switch (type)
         {
-            case 2:  return { BinaryData::ICON_01_bypass_png,       BinaryData::ICON_01_bypass_pngSize,       2 };
-            case 3:  return { BinaryData::ICON_02_phase_png,        BinaryData::ICON_02_phase_pngSize,        2 };
-            case 4:  return { BinaryData::ICON_04_os_png,           BinaryData::ICON_04_os_pngSize,           2 };
-            case 6:  return { BinaryData::ICON_03_sidechain_png,    BinaryData::ICON_03_sidechain_pngSize,    2 };
-            case 7:  return { BinaryData::ICON_12_state_switch_png, BinaryData::ICON_12_state_switch_pngSize, 2 };
-            case 8:  return { BinaryData::ICON_12_state_copy_png,   BinaryData::ICON_12_state_copy_pngSize,   4 };
-            case 9:  return { BinaryData::ICON_19_menu_png,         BinaryData::ICON_19_menu_pngSize,         2 };
-            case 12: return { BinaryData::ICON_06_save_png,         BinaryData::ICON_06_save_pngSize,         2 };
-            case 13: return { BinaryData::ICON_10_save_as_png,      BinaryData::ICON_10_save_as_pngSize,      2 };
-            case 14: return { BinaryData::ICON_07_arrow_LEFT_png,   BinaryData::ICON_07_arrow_LEFT_pngSize,   2 };
-            case 15: return { BinaryData::ICON_09_arrow_RIGHT_png,  BinaryData::ICON_09_arrow_RIGHT_pngSize,  2 };
-            case 16: return { BinaryData::S_button_png,             BinaryData::S_button_pngSize,             2 };
-            case 25: if (theme == 1) return { BinaryData::ICON_04_sub_png, BinaryData::ICON_04_sub_pngSize, 2 };
-                     break;
-            case 27: return { BinaryData::BTN_theme_png,            BinaryData::BTN_theme_pngSize,            2 };
-            case 28: return { BinaryData::ICON_04_hammer_png,       BinaryData::ICON_04_hammer_pngSize,       2 };
+            case ButtonLAF::bypassImage:        return { BinaryData::ICON_01_bypass_png,       BinaryData::ICON_01_bypass_pngSize,       2 };
+            case ButtonLAF::phaseFlipImage:     return { BinaryData::ICON_02_phase_png,        BinaryData::ICON_02_phase_pngSize,        2 };
+            case ButtonLAF::oversamplingImage:  return { BinaryData::ICON_04_os_png,           BinaryData::ICON_04_os_pngSize,           2 };
+            case ButtonLAF::sidechainImage:     return { BinaryData::ICON_03_sidechain_png,    BinaryData::ICON_03_sidechain_pngSize,    2 };
+            case ButtonLAF::abSwitchImage:      return { BinaryData::ICON_12_state_switch_png, BinaryData::ICON_12_state_switch_pngSize, 2 };
+            case ButtonLAF::abCopyImage:        return { BinaryData::ICON_12_state_copy_png,   BinaryData::ICON_12_state_copy_pngSize,   4 };
+            case ButtonLAF::menuImage:          return { BinaryData::ICON_19_menu_png,         BinaryData::ICON_19_menu_pngSize,         2 };
+            case ButtonLAF::saveImage:          return { BinaryData::ICON_06_save_png,         BinaryData::ICON_06_save_pngSize,         2 };
+            case ButtonLAF::saveAsImage:        return { BinaryData::ICON_10_save_as_png,      BinaryData::ICON_10_save_as_pngSize,      2 };
+            case ButtonLAF::previousImage:      return { BinaryData::ICON_07_arrow_LEFT_png,   BinaryData::ICON_07_arrow_LEFT_pngSize,   2 };
+            case ButtonLAF::nextImage:          return { BinaryData::ICON_09_arrow_RIGHT_png,  BinaryData::ICON_09_arrow_RIGHT_pngSize,  2 };
+            case ButtonLAF::sizeImage:          return { BinaryData::S_button_png,             BinaryData::S_button_pngSize,             2 };
+            case ButtonLAF::subImage:
+                if (theme == 1)
+                    return { BinaryData::ICON_04_sub_png, BinaryData::ICON_04_sub_pngSize, 2 };
+                break;
+            case ButtonLAF::themeImage:         return { BinaryData::BTN_theme_png,            BinaryData::BTN_theme_pngSize,            2 };
+            case ButtonLAF::hammerImage:        return { BinaryData::ICON_04_hammer_png,       BinaryData::ICON_04_hammer_pngSize,       2 };
+            case ButtonLAF::noImage:
+            case ButtonLAF::meterModeImage:
             default: break;
         }
 
@@ -42,8 +46,10 @@ namespace
     }
 }
 
-ButtonLAF::ButtonLAF (int lookType, bool blink, bool isMomentary)
-    : type (lookType), blinkAfterClick (blink), momentary (isMomentary)
+ButtonLAF::ButtonLAF (ImageType lookType, Blink blink, Release release)
+    : type (lookType),
+      blinkAfterClick (blink == Blink::afterClick),
+      momentary (release == Release::momentary)
 {
     loadImages (type);
 }
@@ -61,7 +67,7 @@ ButtonLAF::~ButtonLAF()
     }
 }
 
-void ButtonLAF::loadImages (int lookType)
+void ButtonLAF::loadImages (ImageType lookType)
 {
     const auto source = stripFor (lookType, theme);
 
@@ -102,7 +108,7 @@ void ButtonLAF::updateStateImages()
 
 void ButtonLAF::setImageVariant (bool variant)
 {
-    if (type != 8)
+    if (type != abCopyImage)
         return;
 
     strip = juce::ImageCache::getFromMemory (BinaryData::ICON_12_state_copy_png, BinaryData::ICON_12_state_copy_pngSize);
@@ -142,7 +148,7 @@ void ButtonLAF::setButton (juce::Button* newButton)
 
 bool ButtonLAF::hasButton() const
 {
-    return button != nullptr && type != 0;
+    return button != nullptr && type != noImage;
 }
 
 void ButtonLAF::mouseUp (const juce::MouseEvent&)

@@ -17,17 +17,45 @@ class ButtonLAF : public juce::Component,
                   public juce::Button::Listener
 {
 public:
-    ButtonLAF (int type, bool blinkAfterClick, bool momentary);
+    // The film strip a look draws; the numbers are the types' own. A type with no
+    // strip (none, the meter's mode switch) draws nothing.
+    enum ImageType : int
+    {
+        noImage = 0,
+        bypassImage = 2,
+        phaseFlipImage = 3,
+        oversamplingImage = 4,
+        sidechainImage = 6,
+        abSwitchImage = 7,
+        abCopyImage = 8,
+        menuImage = 9,
+        saveImage = 12,
+        saveAsImage = 13,
+        previousImage = 14,
+        nextImage = 15,
+        sizeImage = 16,
+        meterModeImage = 24,
+        subImage = 25,        // theme 1 only
+        themeImage = 27,
+        hammerImage = 28
+    };
+
+    enum class Blink { never, afterClick };
+    enum class Release { latching, momentary };
+
+    explicit ButtonLAF (ImageType type, Blink blink = Blink::never, Release release = Release::latching);
     ~ButtonLAF() override;
 
     // Loads the type's strip and cuts it into frameCount frames.
-    void loadImages (int type);
+    void loadImages (ImageType type);
     void updateStateImages();
-    // Type 8 only: false shows frames 0/1, true frames 2/3.
+    // The A/B copy type only: false shows frames 0/1, true frames 2/3.
     void setImageVariant (bool variant);
     void setTheme (int value);
-    // All values in the button's pixels; an image width of 0 fills the button.
-    void setDrawArea (float width, float height, float imageWidth, float imageHeight, float centreX, float centreY);
+    // All values in the button's pixels; an image width of 0 fills the button and a
+    // centre of 0 is the button's centre.
+    void setDrawArea (float width, float height, float imageWidth = 0.0f, float imageHeight = 0.0f,
+                      float centreX = 0.0f, float centreY = 0.0f);
 
     void setButton (juce::Button* newButton);
     bool hasButton() const;
@@ -43,7 +71,7 @@ public:
 
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
 
-    // Timer 3 releases a momentary button, timer 4 blinks.
+    // The momentary timer releases a momentary button, the blink timer blinks.
     void timerCallback (int timerID) override;
 
     void buttonClicked (juce::Button*) override {}
@@ -53,7 +81,7 @@ public:
     static constexpr int blinkTimer = 4;
     static constexpr int blinkIntervalMs = 500;
 
-    int type;
+    ImageType type;
     int singleImage = 0;
     bool blinkPhase = true;
     bool blinkAfterClick;

@@ -42,9 +42,9 @@ bool CrossMovement::modifiersStartLink() const
 
     switch (modifierMode)
     {
-        case 1:  return shift && ! ctrl;
-        case 2:  return ctrl && ! shift;
-        case 6:  return shift && ctrl;
+        case shiftOnly:    return shift && ! ctrl;
+        case ctrlOnly:     return ctrl && ! shift;
+        case shiftAndCtrl: return shift && ctrl;
         default: return false;
     }
 }

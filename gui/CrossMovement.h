@@ -5,7 +5,7 @@
 // Links two sliders: while the first is dragged with the link's modifiers held, the
 // second moves by the opposite amount, so their sum stays the same. The main panel
 // builds one on its input and output gain knobs. It is never shown; it hears both
-// sliders as a mouse listener and polls the driver on timer 4 (50 ms) during a drag.
+// sliders as a mouse listener and polls the driver on its link timer during a drag.
 class CrossMovement : public juce::Component,
                       public juce::MultiTimer,
                       public juce::Slider::Listener
@@ -37,7 +37,9 @@ public:
     juce::Component::SafePointer<juce::Slider> secondSlider;
     bool bidirectional = false;        // also let the second slider drive the first
     bool decibelMode = false;          // sliders hold linear gains, linked in dB
-    int modifierMode = 1;              // 1 Shift only, 2 Ctrl only, 6 Shift and Ctrl
+    // The modifiers that link the sliders; other values never link.
+    enum ModifierMode { shiftOnly = 1, ctrlOnly = 2, shiftAndCtrl = 6 };
+    int modifierMode = shiftOnly;
 
 private:
     bool modifiersStartLink() const;

@@ -93,9 +93,9 @@ void CustomMeter::timerCallback (int timerID)
 
 int CustomMeter::frameIndexFor (float value) const
 {
-    const float t = juce::jlimit (0.0f, 1.0f, juce::jmin (rangeHigh, value) / rangeHigh);
-    const float k = juce::NormalisableRange<float> (0.0f, 1.0f, 0.0f, skew).convertTo0to1 (t);
-    return juce::roundToInt ((float) (frameCount - 1) * k);
+    const float proportion = juce::jlimit (0.0f, 1.0f, juce::jmin (rangeHigh, value) / rangeHigh);
+    const float skewed = juce::NormalisableRange<float> (0.0f, 1.0f, 0.0f, skew).convertTo0to1 (proportion);
+    return juce::roundToInt ((float) (frameCount - 1) * skewed);
 }
 
 void CustomMeter::paint (juce::Graphics& g)

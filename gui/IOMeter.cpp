@@ -184,16 +184,16 @@ void IOMeter::timerCallback (int timerID)
 //==============================================================================
 int IOMeter::frameIndexFor (float value, float low, float high, int frameCount, float skew)
 {
-    const float t = juce::jlimit (0.0f, 1.0f, (juce::jmax (low, juce::jmin (high, value)) - low) / (high - low));
-    const float k = juce::NormalisableRange<float> (0.0f, 1.0f, 0.0f, skew).convertTo0to1 (t);
-    return juce::roundToInt ((float) (frameCount - 1) * k);
+    const float proportion = juce::jlimit (0.0f, 1.0f, (juce::jmax (low, juce::jmin (high, value)) - low) / (high - low));
+    const float skewed = juce::NormalisableRange<float> (0.0f, 1.0f, 0.0f, skew).convertTo0to1 (proportion);
+    return juce::roundToInt ((float) (frameCount - 1) * skewed);
 }
 
 float IOMeter::detectorReading (LevelDetector& detector, float valueDb)
 {
-    const double x = valueDb > readingFloor ? std::pow (10.0, (double) valueDb * 0.05) : 0.0;
-    const double y = detector.process (x);
-    return y > 0.0 ? (float) juce::jmax ((double) readingFloor, 20.0 * std::log10 (y)) : readingFloor;
+    const double gain = valueDb > readingFloor ? std::pow (10.0, (double) valueDb * 0.05) : 0.0;
+    const double smoothed = detector.process (gain);
+    return smoothed > 0.0 ? (float) juce::jmax ((double) readingFloor, 20.0 * std::log10 (smoothed)) : readingFloor;
 }
 
 void IOMeter::drawFrame (juce::Graphics& g, const juce::Array<juce::Image>& frames, int index, juce::Rectangle<float> area)

@@ -59,9 +59,9 @@ public:
     static constexpr int pollIntervalMs = 30;
     static constexpr float levelSkew = 3.1f;
 
-    LAFs::SliderLAF modeSliderLook { 10, true };
+    LAFs::SliderLAF modeSliderLook { LAFs::SliderLAF::meterModeImage, LAFs::SliderLAF::Control::steppedSwitch };
     MSlider modeSlider { "" };
-    LAFs::ButtonLAF modeToggleLook { 24, false, false };
+    LAFs::ButtonLAF modeToggleLook { LAFs::ButtonLAF::meterModeImage };
     MToggleButton modeToggle;          // never added: only its visible flag follows the mode
 
     PluginProcessor& processor;        // source of the "Bypass" and "IN" mirrors

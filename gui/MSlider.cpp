@@ -68,9 +68,9 @@ bool MSlider::hitTest (int x, int y)
 
     switch (hitMode)
     {
-        case 1:  return inRelativeArea (hitArea, (float) getWidth(), (float) getHeight(), fx, fy);
-        case 2:  return hitsCircle (fx, fy);
-        case 4:  return hitsCurve (fx, fy);
+        case relativeRectangle: return inRelativeArea (hitArea, (float) getWidth(), (float) getHeight(), fx, fy);
+        case circleOrExtraArea: return hitsCircle (fx, fy);
+        case curveOrExtraArea:  return hitsCurve (fx, fy);
         default: return true;
     }
 }

@@ -14,14 +14,22 @@ public:
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics&) override;
 
-    // Hit modes: 0 whole rectangle, 1 relative rectangle, 2 circle plus extra
-    // area, 4 stroked curve plus extra area; any other value behaves as 0.
+    // How hitTest decides; hitMode holds one of these, and any other value behaves
+    // as the whole rectangle.
+    enum HitMode
+    {
+        wholeRectangle = 0,
+        relativeRectangle = 1,      // inside hitArea
+        circleOrExtraArea = 2,
+        curveOrExtraArea = 4        // the stroked curve
+    };
+
     float circleCentreX = 1.0f;   // centre x = W * 0.5 * circleCentreX
     float circleCentreY = 1.0f;   // centre y = H * 0.5 * circleCentreY
     float circleRadius = 1.0f;    // multiple of the smaller half side
     float curveSide = 0.0f;       // 0: first set of curve defaults, else the second
     float curveThickness = 0.1f;  // stroke thickness as a fraction of W
-    int hitMode = 0;
+    int hitMode = wholeRectangle;
     juce::Rectangle<float> hitArea { 0.0f, 0.0f, 1.0f, 1.0f };
     float curveStartX = 0.0f, curveStartY = 0.0f;
     float curveControl1X = 0.0f, curveControl1Y = 1.0f;

@@ -40,8 +40,8 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     addChildComponent (aboutWindow);
     aboutWindow.setVisible (false);
 
-    startTimer (settingsTimer, 100);
-    startTimer (aboutTimer, 30);
+    startTimer (settingsTimer, settingsIntervalMs);
+    startTimer (aboutTimer, aboutIntervalMs);
 
     storeVersion();
     addAndMakeVisible (panel);

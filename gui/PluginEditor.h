@@ -44,9 +44,9 @@ public:
     void buttonClicked (juce::Button*) override;
     void sliderValueChanged (juce::Slider*) override {}
 
-    // Timer 0 (100 ms) applies the labels option and deletes closed warnings; timer 7
-    // (30 ms) switches the About window and runs the refresh the preset bar asks for
-    // after a load.
+    // The settings timer applies the labels option and deletes closed warnings; the
+    // About timer switches the About window and runs the refresh the preset bar asks
+    // for after a load.
     void timerCallback (int timerID) override;
 
     //==============================================================================
@@ -112,13 +112,16 @@ public:
     static constexpr int designWidth = 285;
     static constexpr int settingsTimer = 0;
     static constexpr int aboutTimer = 7;
+    static constexpr int settingsIntervalMs = 100;
+    static constexpr int aboutIntervalMs = 30;
 
     //==============================================================================
     PluginProcessor& processor;
     TransitionComponent transition;
     VRLXGUI panel;
     juce::PopupMenu optionsMenu;
-    LAFs::ButtonLAF menuButtonLook { 9, false, true };
+    LAFs::ButtonLAF menuButtonLook { LAFs::ButtonLAF::menuImage, LAFs::ButtonLAF::Blink::never,
+                                     LAFs::ButtonLAF::Release::momentary };
     juce::ToggleButton menuButton;
     juce::Image aboutBackdrop;
     juce::Colour backdropTint { 0xff232323 };

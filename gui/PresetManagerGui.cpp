@@ -13,6 +13,12 @@ juce::Array<juce::File> listPresets (const juce::File& folder)
 {
     return sortPresetsByName (moveDefaultPresetFirst (findPresetFiles (folder, {})));
 }
+
+// The processor's timer that watches the state for changes to mark.
+constexpr int processorPresetChangeTimer = 0;
+// It looks every second, and after a load first after half a second.
+constexpr int presetChangeIntervalMs = 1000;
+constexpr int presetChangeAfterLoadMs = 500;
 } // namespace
 
 //==============================================================================
@@ -25,7 +31,7 @@ PresetManagerGui::PresetManagerGui (PluginProcessor& p)
     for (auto [button, look] : { std::pair { &saveButton, &saveButtonLook }, { &saveAsButton, &saveAsButtonLook },
                                  { &previousButton, &previousButtonLook }, { &nextButton, &nextButtonLook } })
     {
-        look->momentaryIntervalMs = 100;
+        look->momentaryIntervalMs = buttonReleaseMs;
         setupButton (*button, *look);
     }
 
@@ -40,8 +46,8 @@ PresetManagerGui::PresetManagerGui (PluginProcessor& p)
 
     refreshPresetList();
 
-    startTimer (0, 500);
-    startTimer (2, 2000);
+    startTimer (redDotTimer, redDotIntervalMs);
+    startTimer (watchStartTimer, watchStartDelayMs);
 }
 
 PresetManagerGui::~PresetManagerGui()
@@ -52,7 +58,7 @@ PresetManagerGui::~PresetManagerGui()
         button->removeListener (this);
 
     // No editor, no unsaved-changes mark.
-    processor.stopTimer (0);
+    processor.stopTimer (processorPresetChangeTimer);
 }
 
 void PresetManagerGui::setupButton (juce::Button& button, LAFs::ButtonLAF& look)
@@ -83,7 +89,7 @@ void PresetManagerGui::layoutButton (float x, float width, juce::Button& button,
     const auto w = (float) getWidth(), h = (float) getHeight();
     button.setBounds ((int) (x * 0.5f * w / designWidth), (int) (h * 0.0f / designHeight),
                       (int) (width * 0.5f * w / designWidth), (int) (h * 19.0f / designHeight));
-    look.setDrawArea ((float) button.getWidth(), (float) button.getHeight(), 0.0f, 0.0f, 0.0f, 0.0f);
+    look.setDrawArea ((float) button.getWidth(), (float) button.getHeight());
 }
 
 void PresetManagerGui::paintOverChildren (juce::Graphics& g)
@@ -99,14 +105,14 @@ void PresetManagerGui::paintOverChildren (juce::Graphics& g)
 
 void PresetManagerGui::timerCallback (int timerID)
 {
-    if (timerID == 0)
+    if (timerID == redDotTimer)
     {
         repaint (0, 0, saveAsButton.getWidth() / 4, saveAsButton.getHeight() / 3);
     }
-    else if (timerID == 2)
+    else if (timerID == watchStartTimer)
     {
-        stopTimer (2);
-        processor.startTimer (0, 1000);
+        stopTimer (watchStartTimer);
+        processor.startTimer (processorPresetChangeTimer, presetChangeIntervalMs);
     }
 }
 
@@ -208,9 +214,9 @@ void PresetManagerGui::loadPreset (const juce::MemoryBlock& data)
         processor.prepareToPlay (processor.processSpec.sampleRate, (int) processor.processSpec.maximumBlockSize);
     }
 
-    processor.stopTimer (0);
+    processor.stopTimer (processorPresetChangeTimer);
     clearUnsavedMark();
-    processor.startTimer (0, 500);
+    processor.startTimer (processorPresetChangeTimer, presetChangeAfterLoadMs);
     editorRefreshPending = 1;
 }
 

@@ -35,7 +35,15 @@ public:
 
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
+    // The red-dot timer repaints the unsaved-change mark; the one-shot start timer
+    // begins the processor's watch for preset changes once the bar has settled.
     void timerCallback (int timerID) override;
+
+    static constexpr int redDotTimer = 0;
+    static constexpr int watchStartTimer = 2;
+    static constexpr int redDotIntervalMs = 500;
+    static constexpr int watchStartDelayMs = 2000;
+    static constexpr int buttonReleaseMs = 100;
 
     //==============================================================================
     // Lists the folder (rewriting every preset's index and name) and refills the box,
@@ -66,10 +74,11 @@ public:
     // Set after a load and an overwrite; the editor re-applies its settings once and clears it.
     int editorRefreshPending = 0;
 
-    LAFs::ButtonLAF saveButtonLook { 12, false, true };
-    LAFs::ButtonLAF saveAsButtonLook { 13, true, true };
-    LAFs::ButtonLAF previousButtonLook { 14, true, true };
-    LAFs::ButtonLAF nextButtonLook { 15, true, true };
+    using Look = LAFs::ButtonLAF;
+    Look saveButtonLook { Look::saveImage, Look::Blink::never, Look::Release::momentary };
+    Look saveAsButtonLook { Look::saveAsImage, Look::Blink::afterClick, Look::Release::momentary };
+    Look previousButtonLook { Look::previousImage, Look::Blink::afterClick, Look::Release::momentary };
+    Look nextButtonLook { Look::nextImage, Look::Blink::afterClick, Look::Release::momentary };
 
     PluginProcessor& processor;
 

@@ -9,8 +9,8 @@
 namespace LAFs
 {
 
-SliderLAF::SliderLAF (int lookType, bool stepped)
-    : type (lookType), steppedSwitch (stepped), font (makeFont (17.0f))
+SliderLAF::SliderLAF (ImageType lookType, Control control)
+    : type (lookType), steppedSwitch (control == Control::steppedSwitch), font (makeFont (17.0f))
 {
     loadImages (type);
 }
@@ -32,7 +32,7 @@ SliderLAF::~SliderLAF()
     }
 }
 
-void SliderLAF::loadImages (int lookType)
+void SliderLAF::loadImages (ImageType lookType)
 {
     juce::Image strip;
 
@@ -42,7 +42,7 @@ void SliderLAF::loadImages (int lookType)
         frameCount = count;
     };
 
-    if (lookType == 1)
+    if (lookType == oversamplingTypeImage)
     {
         load (BinaryData::ICON_05_os_type_png, BinaryData::ICON_05_os_type_pngSize, 3.0f);
         if (steppedSwitch)
@@ -52,11 +52,12 @@ void SliderLAF::loadImages (int lookType)
     {
         switch (lookType)
         {
-            case 2: case 3: case 5: case 6: case 7:
+            case attackImage: case releaseImage: case inputImage: case outputImage: case mixImage:
                 load (BinaryData::Orvl_KNB_png, BinaryData::Orvl_KNB_pngSize, 121.0f); break;
-            case 4:  load (BinaryData::Orvl_SLD1_png, BinaryData::Orvl_SLD1_pngSize, 7.0f); break;
-            case 8:  load (BinaryData::Orvl_SLD2_png, BinaryData::Orvl_SLD2_pngSize, 10.0f); break;
-            case 9:  load (BinaryData::ICON_04_hammer_png, BinaryData::ICON_04_hammer_pngSize, 3.0f); break;
+            case ratioImage:        load (BinaryData::Orvl_SLD1_png, BinaryData::Orvl_SLD1_pngSize, 7.0f); break;
+            case sidechainHpfImage: load (BinaryData::Orvl_SLD2_png, BinaryData::Orvl_SLD2_pngSize, 10.0f); break;
+            case hammerImage:       load (BinaryData::ICON_04_hammer_png, BinaryData::ICON_04_hammer_pngSize, 3.0f); break;
+            case noImage: case oversamplingTypeImage: case meterModeImage:
             default: break;
         }
     }
@@ -122,7 +123,7 @@ bool SliderLAF::hasValueLabel() const
 
 bool SliderLAF::hasSlider() const
 {
-    return slider != nullptr && type != 0;
+    return slider != nullptr && type != noImage;
 }
 
 void SliderLAF::disableSlider()
@@ -238,7 +239,7 @@ void SliderLAF::drawRotarySlider (juce::Graphics& g, int, int, int, int, float p
     if (setupPending)
         attachTo (s);
 
-    if (hasValueLabel() && type != 0 && ! valueLabelEditable
+    if (hasValueLabel() && type != noImage && ! valueLabelEditable
         && (s.isTextBoxEditable() || valueLabel->isEditable()))
     {
         valueLabel->setEditable (false, false, false);
@@ -255,7 +256,7 @@ void SliderLAF::drawRotarySlider (juce::Graphics& g, int, int, int, int, float p
                                 : juce::Rectangle<float> (0.0f, 0.0f, width, height);
     }
 
-    if (type == 1 && s.getValue() == 2.0)
+    if (type == oversamplingTypeImage && s.getValue() == 2.0)
         g.setOpacity (alternateOpacity);
 
     const auto draw = [&g, this] (const juce::Image& picture)
@@ -291,7 +292,7 @@ void SliderLAF::mouseEnter (const juce::MouseEvent&)
     if (labelOnDemand == 0)
     {
         stopTimer (fadeOutTimer);
-        startTimer (fadeInTimer, 25);
+        startTimer (fadeInTimer, fadeInIntervalMs);
     }
 }
 
@@ -300,14 +301,14 @@ void SliderLAF::mouseMove (const juce::MouseEvent&)
     if (labelOnDemand == 0 && ! isTimerRunning (fadeInTimer))
     {
         stopTimer (fadeOutTimer);
-        startTimer (fadeInTimer, 25);
+        startTimer (fadeInTimer, fadeInIntervalMs);
     }
 }
 
 void SliderLAF::mouseExit (const juce::MouseEvent&)
 {
     if (labelOnDemand == 0)
-        startTimer (fadeWaitTimer, 1000);
+        startTimer (fadeWaitTimer, fadeWaitMs);
 }
 
 void SliderLAF::timerCallback (int timerID)
@@ -330,7 +331,7 @@ void SliderLAF::timerCallback (int timerID)
         if (! slider->isMouseOverOrDragging() && ! label.isMouseOverOrDragging() && ! label.isBeingEdited())
         {
             stopTimer (fadeWaitTimer);
-            startTimer (fadeOutTimer, 50);
+            startTimer (fadeOutTimer, fadeOutIntervalMs);
         }
     }
     else if (timerID == fadeOutTimer)
@@ -394,13 +395,13 @@ void SliderLAF::editorHidden (juce::Label*, juce::TextEditor&)
 
 void SliderLAF::sliderValueChanged (juce::Slider*)
 {
-    if (reloadOnValueChange == 0 || (type != 2 && type != 3))
+    if (reloadOnValueChange == 0 || (type != attackImage && type != releaseImage))
         return;
 
     reloadPending = 1;
     loadImages (type);
 
-    juce::Timer::callAfterDelay (150, [look = juce::Component::SafePointer<SliderLAF> (this)]
+    juce::Timer::callAfterDelay (reloadDelayMs, [look = juce::Component::SafePointer<SliderLAF> (this)]
     {
         if (look == nullptr)
             return;

@@ -19,15 +19,35 @@ class SliderLAF : public juce::Component,
                   public juce::Slider::Listener
 {
 public:
-    SliderLAF (int type, bool steppedSwitch);
+    // The film strip a look draws; the numbers are the types' own. The spare look and
+    // the meter's mode switch have no strip.
+    enum ImageType : int
+    {
+        noImage = 0,
+        oversamplingTypeImage = 1,
+        attackImage = 2,
+        releaseImage = 3,
+        ratioImage = 4,
+        inputImage = 5,
+        outputImage = 6,
+        mixImage = 7,
+        sidechainHpfImage = 8,
+        hammerImage = 9,
+        meterModeImage = 10
+    };
+
+    // A knob or scale is dragged; a stepped switch steps at each click.
+    enum class Control { dragged, steppedSwitch };
+
+    explicit SliderLAF (ImageType type, Control control = Control::dragged);
     ~SliderLAF() override;
 
-    void loadImages (int type);
+    void loadImages (ImageType type);
     void setTheme (int value);
     // Sizes in the slider's pixels, centres as fractions of the slider's size;
     // values of 0 keep the defaults (the slider's width, its centre).
-    void setLayout (float width, float height, float imageWidth, float imageHeight,
-                    float centreFractionX, float centreFractionY);
+    void setLayout (float width, float height, float imageWidth = 0.0f, float imageHeight = 0.0f,
+                    float centreFractionX = 0.0f, float centreFractionY = 0.0f);
     void setValueLabelOn (bool on);
 
     void setSlider (juce::Slider* newSlider);
@@ -51,7 +71,7 @@ public:
     juce::Label* createSliderTextBox (juce::Slider&) override;
     juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
 
-    // Timer 0 fades the label in, 2 waits for the mouse to be gone, 1 fades out.
+    // Fades the label in, waits for the mouse to be gone, fades it out.
     void timerCallback (int timerID) override;
 
     void labelTextChanged (juce::Label*) override {}
@@ -70,8 +90,13 @@ public:
     static constexpr int fadeInTimer = 0;
     static constexpr int fadeOutTimer = 1;
     static constexpr int fadeWaitTimer = 2;
+    static constexpr int fadeInIntervalMs = 25;
+    static constexpr int fadeWaitMs = 1000;
+    static constexpr int fadeOutIntervalMs = 50;
+    // A time knob's strip is reloaded again this long after its value changed.
+    static constexpr int reloadDelayMs = 150;
 
-    int type;
+    ImageType type;
     bool customLayout = false;
     bool reverseFrames = false;
     float alternateOpacity = 1.0f;

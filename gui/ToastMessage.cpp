@@ -50,14 +50,14 @@ void ToastMessage::timerCallback (int timerID)
         if (alpha >= 1.0f)
         {
             stopTimer (fadeInTimer);
-            startTimer (holdTimer, 3500);
+            startTimer (holdTimer, holdMs);
             alpha = 1.0f;
         }
     }
     else if (timerID == holdTimer)
     {
         stopTimer (holdTimer);
-        startTimer (fadeOutTimer, 25);
+        startTimer (fadeOutTimer, fadeOutIntervalMs);
     }
     else if (timerID == fadeOutTimer)
     {

@@ -21,6 +21,8 @@ public:
     static constexpr int fadeInTimer = 0;
     static constexpr int holdTimer = 1;
     static constexpr int fadeOutTimer = 2;
+    static constexpr int holdMs = 3500;
+    static constexpr int fadeOutIntervalMs = 25;
 
     bool active = false;
     float alpha = 0.0f;

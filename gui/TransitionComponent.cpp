@@ -38,7 +38,7 @@ void TransitionComponent::timerCallback (int timerID)
         if (alpha >= 1.0f)
         {
             stopTimer (fadeInTimer);
-            startTimer (coveredTimer, 5);
+            startTimer (coveredTimer, coveredDelayMs);
             alpha = 1.0f;
         }
         repaint();
@@ -46,7 +46,7 @@ void TransitionComponent::timerCallback (int timerID)
     else if (timerID == coveredTimer)
     {
         stopTimer (coveredTimer);
-        startTimer (fadeOutTimer, 5);
+        startTimer (fadeOutTimer, fadeOutIntervalMs);
         repaint();
 
         // Last: the callback may rebuild or delete what lies under the cover.

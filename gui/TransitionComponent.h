@@ -23,6 +23,8 @@ public:
     static constexpr int fadeInTimer = 0;
     static constexpr int coveredTimer = 1;
     static constexpr int fadeOutTimer = 2;
+    static constexpr int coveredDelayMs = 5;
+    static constexpr int fadeOutIntervalMs = 5;
 
     std::function<void()> onCovered;
     float alpha = 0.0f;

@@ -83,10 +83,10 @@ VRLXGUI::VRLXGUI (PluginProcessor& p)
     addButton (sizeButton, sizeButtonLook);
     addMouseListener (this, true);
 
-    startTimer (0, 100);
-    startTimer (7, 30);
-    timerCallback (7);
-    timerCallback (0);
+    startTimer (settingsTimer, settingsIntervalMs);
+    startTimer (displayTimer, displayIntervalMs);
+    timerCallback (displayTimer);
+    timerCallback (settingsTimer);
 
     addAndMakeVisible (ioMeter);
     addButton (subButton, subLook);
@@ -121,7 +121,7 @@ void VRLXGUI::addSlider (MSlider& slider, LAFs::SliderLAF& look)
     {
         // Only the upper part reacts, so clicks on the row below reach the value buttons.
         slider.setSliderStyle (juce::Slider::RotaryHorizontalDrag);
-        slider.hitMode = 1;
+        slider.hitMode = MSlider::relativeRectangle;
         slider.hitArea = { 0.0f, 0.0f, 1.0f, &slider == &ratioSlider ? ratioReactingHeight : hpfReactingHeight };
     }
 
@@ -174,22 +174,16 @@ void VRLXGUI::placeComponentUnscaledOrigin (float x, float y, float w, float h, 
     component.setBounds ((int) x, (int) y, scaleX (w), scaleY (h));
 }
 
-void VRLXGUI::placeControl (float x, float y, float w, float h, juce::Button& button, LAFs::ButtonLAF& look,
-                            float imageWidth, float imageHeight, float centreX, float centreY)
+void VRLXGUI::placeControl (float x, float y, float w, float h, juce::Button& button, LAFs::ButtonLAF& look)
 {
     placeComponent (x, y, w, h, button);
-    look.setDrawArea ((float) button.getWidth(), (float) button.getHeight(),
-                      scaleXExact (imageWidth), scaleYExact (imageHeight),
-                      scaleXExact (centreX), scaleYExact (centreY));
+    look.setDrawArea ((float) button.getWidth(), (float) button.getHeight());
 }
 
-void VRLXGUI::placeSlider (float x, float y, float w, float h, MSlider& slider, LAFs::SliderLAF& look,
-                           float imageWidth, float imageHeight, float centreFractionX, float centreFractionY)
+void VRLXGUI::placeSlider (float x, float y, float w, float h, MSlider& slider, LAFs::SliderLAF& look)
 {
     placeComponent (x, y, w, h, slider);
-    look.setLayout ((float) slider.getWidth(), (float) slider.getHeight(),
-                    scaleXExact (imageWidth), scaleYExact (imageHeight),
-                    centreFractionX, centreFractionY);
+    look.setLayout ((float) slider.getWidth(), (float) slider.getHeight());
 
     // A full turn takes 3.5 knob widths; a scale runs its range in 0.9 of its width.
     const auto width = (float) slider.getWidth();
@@ -202,13 +196,13 @@ void VRLXGUI::placeSlider (float x, float y, float w, float h, MSlider& slider, 
 void VRLXGUI::layoutValueButtons (juce::Component& scale, juce::OwnedArray<juce::ToggleButton>& buttons,
                                   const float* offsets, const float* widths, float row, float height)
 {
-    const auto sx = (float) scale.getX(), sy = (float) scale.getY();
-    const auto sw = (float) scale.getWidth(), sh = (float) scale.getHeight();
+    const auto scaleLeft = (float) scale.getX(), scaleTop = (float) scale.getY();
+    const auto scaleWidth = (float) scale.getWidth(), scaleHeight = (float) scale.getHeight();
     const auto buttonHeight = (int) ((double) ((float) getHeight() * height) / processor.designHeight);
 
     for (int k = 0; k < buttons.size(); ++k)
-        buttons[k]->setBounds ((int) (sx + sw * offsets[k]),
-                               (int) (sy + sh * row),
+        buttons[k]->setBounds ((int) (scaleLeft + scaleWidth * offsets[k]),
+                               (int) (scaleTop + scaleHeight * row),
                                (int) ((double) ((float) getWidth() * widths[k]) / (double) gridHalfWidth),
                                buttonHeight);
 }
@@ -227,29 +221,29 @@ void VRLXGUI::layoutHpfValueButtons (juce::Component& scale, juce::OwnedArray<ju
 
 void VRLXGUI::resized()
 {
-    placeControl (2, 1058, 49, 42, bypassButton, bypassLook, 0, 0, 0, 0);
-    placeControl (51, 1060, 45, 38, phaseFlipButton, phaseFlipLook, 0, 0, 0, 0);
-    placeControl (99, 1060, 48, 38, sidechainButton, sidechainLook, 0, 0, 0, 0);
-    placeControl (150, 1060, 65, 38, subButton, subLook, 0, 0, 0, 0);
-    placeControl (218, 1060, 45, 38, oversamplingButton, oversamplingLook, 0, 0, 0, 0);
-    placeSlider (266, 1060, 56, 38, oversamplingTypeSlider, oversamplingTypeLook, 0, 0, 0, 0);
-    placeControl (325, 1060, 45, 38, hammerButton, hammerLook, 0, 0, 0, 0);
-    placeControl (373, 1060, 77, 38, abSwitch, abSwitchLook, 0, 0, 0, 0);
-    placeControl (452, 1060, 53, 38, abCopyButton, abCopyLook, 0, 0, 0, 0);
+    placeControl (2, 1058, 49, 42, bypassButton, bypassLook);
+    placeControl (51, 1060, 45, 38, phaseFlipButton, phaseFlipLook);
+    placeControl (99, 1060, 48, 38, sidechainButton, sidechainLook);
+    placeControl (150, 1060, 65, 38, subButton, subLook);
+    placeControl (218, 1060, 45, 38, oversamplingButton, oversamplingLook);
+    placeSlider (266, 1060, 56, 38, oversamplingTypeSlider, oversamplingTypeLook);
+    placeControl (325, 1060, 45, 38, hammerButton, hammerLook);
+    placeControl (373, 1060, 77, 38, abSwitch, abSwitchLook);
+    placeControl (452, 1060, 53, 38, abCopyButton, abCopyLook);
     placeComponent (4, 6, presetBar.panelWidth, presetBar.panelHeight, presetBar);
-    placeSlider (47, 594, 124, 150, attackSlider, attackLook, 0, 0, 0, 0);
-    placeSlider (399, 594, 124, 150, releaseSlider, releaseLook, 0, 0, 0, 0);
-    placeSlider (399, 787, 124, 150, outputSlider, outputLook, 0, 0, 0, 0);
-    placeSlider (47, 787, 124, 150, inputSlider, inputLook, 0, 0, 0, 0);
-    placeSlider (106, 453, 423, 87, ratioSlider, ratioLook, 0, 0, 0, 0);
+    placeSlider (47, 594, 124, 150, attackSlider, attackLook);
+    placeSlider (399, 594, 124, 150, releaseSlider, releaseLook);
+    placeSlider (399, 787, 124, 150, outputSlider, outputLook);
+    placeSlider (47, 787, 124, 150, inputSlider, inputLook);
+    placeSlider (106, 453, 423, 87, ratioSlider, ratioLook);
     layoutRatioValueButtons (ratioSlider, ratioValueButtons);
-    placeSlider (106, 959, 423, 87, sidechainHpfSlider, sidechainHpfLook, 0, 0, 0, 0);
+    placeSlider (106, 959, 423, 87, sidechainHpfSlider, sidechainHpfLook);
     layoutHpfValueButtons (sidechainHpfSlider, hpfValueButtons);
-    placeSlider (223, 697, 124, 150, mixSlider, mixLook, 0, 0, 0, 0);
-    placeControl (502, 1060, 73, 38, sizeButton, sizeButtonLook, 0, 0, 0, 0);
+    placeSlider (223, 697, 124, 150, mixSlider, mixLook);
+    placeControl (502, 1060, 73, 38, sizeButton, sizeButtonLook);
     placeComponent (45, 145, 482, 256, ioMeter);
     placeComponent (26, 76, 500, 57, gainReductionBar);
-    placeControl (974, 545, 87, 87, clipLedButton, clipLedLook, 0, 0, 0, 0);
+    placeControl (974, 545, 87, 87, clipLedButton, clipLedLook);
 
     // The theme button keeps its empty rectangle: shown, it is still never seen or clicked.
 }
@@ -300,7 +294,7 @@ void VRLXGUI::buttonClicked (juce::Button* button)
 
 void VRLXGUI::timerCallback (int timerID)
 {
-    if (timerID == 0)
+    if (timerID == settingsTimer)
     {
         notifyHostOfSettings();
         clearControlFlags (sidechainHpfSlider, sidechainHpfSlider);
@@ -308,7 +302,7 @@ void VRLXGUI::timerCallback (int timerID)
         setControlFlags (sidechainHpfSlider, sidechainHpfSlider);
         setControlFlags (mixSlider, mixSlider);
     }
-    else if (timerID == 7)
+    else if (timerID == displayTimer)
     {
         refreshOversamplingTypeAlpha();
 
@@ -459,25 +453,25 @@ void VRLXGUI::refreshTimeKnobTexts()
 float VRLXGUI::averageLevel (int direction)
 {
     // Both slots are consumed on every call, so a mono bus never leaves a stale channel 1.
-    const auto first = processor.takeAverageLevel (direction, 0);
-    const auto second = processor.takeAverageLevel (direction, 1);
-    const auto level = processor.processSpec.numChannels == 1 ? first : (first + second) * 0.5f;
+    const auto firstLevel = processor.takeAverageLevel (direction, firstChannel);
+    const auto secondLevel = processor.takeAverageLevel (direction, secondChannel);
+    const auto level = processor.processSpec.numChannels == 1 ? firstLevel : (firstLevel + secondLevel) * 0.5f;
     return finiteOr (level, processor.meterFloor);
 }
 
-float VRLXGUI::meterReduction (int meter) const
+float VRLXGUI::meterReduction (int channel) const
 {
     if (bypassButton.getToggleState())
         return 0.0f;
 
-    return finiteOr ((float) processor.subProcessor.getReductionDb (meter), 0.0f);
+    return finiteOr ((float) processor.subProcessor.getReductionDb (channel), 0.0f);
 }
 
 float VRLXGUI::barReduction() const
 {
     const auto& sub = processor.subProcessor;
     const auto reduction = processor.getMainBusNumInputChannels() > 1
-                             ? (float) sub.getReductionDb (0)
-                             : (float) sub.getReductionDb (0) + (float) sub.getReductionDb (1);
+                             ? (float) sub.getReductionDb (firstChannel)
+                             : (float) sub.getReductionDb (firstChannel) + (float) sub.getReductionDb (secondChannel);
     return finiteOr (reduction, 0.0f);
 }

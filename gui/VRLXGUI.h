@@ -41,7 +41,15 @@ public:
 
     void buttonClicked (juce::Button*) override;
     void sliderValueChanged (juce::Slider*) override {}
+    // The settings timer tells the host of changed settings and runs the per-control
+    // flag gestures; the display timer follows the oversampling switch, repaints the
+    // extra areas and passes the transport state to the reduction bar.
     void timerCallback (int timerID) override;
+
+    static constexpr int settingsTimer = 0;
+    static constexpr int displayTimer = 7;
+    static constexpr int settingsIntervalMs = 100;
+    static constexpr int displayIntervalMs = 30;
 
     // Reads the global theme option and the theme button, then reloads every
     // theme-dependent picture and shows or hides the theme button.
@@ -65,57 +73,60 @@ public:
 
     PluginProcessor& processor;
 
-    LAFs::ButtonLAF themeButtonLook { 27, false, false };
+    using ButtonLook = LAFs::ButtonLAF;
+    using SliderLook = LAFs::SliderLAF;
+
+    ButtonLook themeButtonLook { ButtonLook::themeImage };
     MToggleButton themeButton;
-    LAFs::ButtonLAF valueButtonLook { 0, false, false };
-    LAFs::SliderLAF spareSliderLook { 0, false };
+    ButtonLook valueButtonLook { ButtonLook::noImage };
+    SliderLook spareSliderLook { SliderLook::noImage };
     MToggleButton infoDumpButton;
-    LAFs::ButtonLAF bypassLook { 2, false, false };
+    ButtonLook bypassLook { ButtonLook::bypassImage };
     MToggleButton bypassButton;
-    LAFs::ButtonLAF phaseFlipLook { 3, false, false };
+    ButtonLook phaseFlipLook { ButtonLook::phaseFlipImage };
     MToggleButton phaseFlipButton;
-    LAFs::ButtonLAF oversamplingLook { 4, false, false };
+    ButtonLook oversamplingLook { ButtonLook::oversamplingImage };
     MToggleButton oversamplingButton;
-    LAFs::SliderLAF oversamplingTypeLook { 1, true };
+    SliderLook oversamplingTypeLook { SliderLook::oversamplingTypeImage, SliderLook::Control::steppedSwitch };
     MSlider oversamplingTypeSlider { oversamplingTypeId };
     PresetManagerGui presetBar { processor };
-    LAFs::ButtonLAF abSwitchLook { 7, false, false };
+    ButtonLook abSwitchLook { ButtonLook::abSwitchImage };
     MToggleButton abSwitch;
-    LAFs::ButtonLAF abCopyLook { 8, false, true };
+    ButtonLook abCopyLook { ButtonLook::abCopyImage, ButtonLook::Blink::never, ButtonLook::Release::momentary };
     MToggleButton abCopyButton;
-    LAFs::ButtonLAF sizeButtonLook { 16, false, true };
+    ButtonLook sizeButtonLook { ButtonLook::sizeImage, ButtonLook::Blink::never, ButtonLook::Release::momentary };
     MToggleButton sizeButton;
-    LAFs::SliderLAF attackLook { 2, false };
+    SliderLook attackLook { SliderLook::attackImage };
     MSlider attackSlider { attackId };
-    LAFs::SliderLAF releaseLook { 3, false };
+    SliderLook releaseLook { SliderLook::releaseImage };
     MSlider releaseSlider { releaseId };
-    LAFs::SliderLAF ratioLook { 4, false };
+    SliderLook ratioLook { SliderLook::ratioImage };
     MSlider ratioSlider { ratioId };
-    LAFs::SliderLAF inputLook { 5, false };
+    SliderLook inputLook { SliderLook::inputImage };
     MSlider inputSlider { inId };
-    LAFs::SliderLAF outputLook { 6, false };
+    SliderLook outputLook { SliderLook::outputImage };
     MSlider outputSlider { outId };
-    LAFs::SliderLAF mixLook { 7, false };
+    SliderLook mixLook { SliderLook::mixImage };
     MSlider mixSlider { mixId };
-    LAFs::SliderLAF sidechainHpfLook { 8, false };
+    SliderLook sidechainHpfLook { SliderLook::sidechainHpfImage };
     MSlider sidechainHpfSlider { sidechainHpfId };
-    LAFs::ButtonLAF hammerLook { 28, false, false };
+    ButtonLook hammerLook { ButtonLook::hammerImage };
     MToggleButton hammerButton;
     IOMeter ioMeter { processor,
                       [this] { return inputAverageLevel(); },
-                      [this] { return finiteOr (processor.getPeakLevel (0), processor.meterFloor); },
+                      [this] { return finiteOr (processor.getPeakLevel (inputMeter), processor.meterFloor); },
                       [this] { return outputAverageLevel(); },
-                      [this] { return finiteOr (processor.getPeakLevel (1), processor.meterFloor); },
-                      [this] { return meterReduction (0); },
-                      [this] { return meterReduction (1); } };
-    LAFs::ButtonLAF sidechainLook { 6, false, false };
+                      [this] { return finiteOr (processor.getPeakLevel (outputMeter), processor.meterFloor); },
+                      [this] { return meterReduction (firstChannel); },
+                      [this] { return meterReduction (secondChannel); } };
+    ButtonLook sidechainLook { ButtonLook::sidechainImage };
     MToggleButton sidechainButton;
-    LAFs::ButtonLAF clipLedLook { 0, false, false };
+    ButtonLook clipLedLook { ButtonLook::noImage };
     MToggleButton clipLedButton;
     meters::CustomMeter gainReductionBar { [this] { return barReduction(); }, 0.9f,
                                            [this] { return bypassButton.getToggleState(); } };
     juce::Array<juce::Rectangle<float>> extraRepaintAreas;
-    LAFs::ButtonLAF subLook { 25, false, false };
+    ButtonLook subLook { ButtonLook::subImage };
     MToggleButton subButton;
     CrossMovement crossMovement { inputSlider, outputSlider };
     juce::OwnedArray<juce::ToggleButton> ratioValueButtons;
@@ -146,10 +157,9 @@ private:
     void createValueButtons (juce::OwnedArray<juce::ToggleButton>& buttons, juce::String prefix, juce::Array<float> values);
 
     void placeComponent (float x, float y, float w, float h, juce::Component&);
-    void placeControl (float x, float y, float w, float h, juce::Button&, LAFs::ButtonLAF&,
-                       float imageWidth, float imageHeight, float centreX, float centreY);
-    void placeSlider (float x, float y, float w, float h, MSlider&, LAFs::SliderLAF&,
-                      float imageWidth, float imageHeight, float centreFractionX, float centreFractionY);
+    // A control's picture fills it; a slider's look keeps its default layout.
+    void placeControl (float x, float y, float w, float h, juce::Button&, LAFs::ButtonLAF&);
+    void placeSlider (float x, float y, float w, float h, MSlider&, LAFs::SliderLAF&);
     void layoutRatioValueButtons (juce::Component& scale, juce::OwnedArray<juce::ToggleButton>& buttons);
     void layoutHpfValueButtons (juce::Component& scale, juce::OwnedArray<juce::ToggleButton>& buttons);
     void layoutValueButtons (juce::Component& scale, juce::OwnedArray<juce::ToggleButton>& buttons,
@@ -165,10 +175,15 @@ private:
     void notifyHostOfSettings();
 
     static float finiteOr (float value, float fallback) noexcept { return std::isfinite (value) ? value : fallback; }
+    // The processor's meter indices: a level meter's direction, and a channel for the
+    // average levels and the reduction meters.
+    enum MeterDirection { inputMeter = 0, outputMeter = 1 };
+    enum MeterChannel { firstChannel = 0, secondChannel = 1 };
+
     float averageLevel (int direction);
-    float inputAverageLevel() { return averageLevel (0); }
-    float outputAverageLevel() { return averageLevel (1); }
-    float meterReduction (int meter) const;
+    float inputAverageLevel() { return averageLevel (inputMeter); }
+    float outputAverageLevel() { return averageLevel (outputMeter); }
+    float meterReduction (int channel) const;
     float barReduction() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VRLXGUI)

@@ -7,13 +7,16 @@
 
 #include <gtest/gtest.h>
 
+using Look = LAFs::ButtonLAF;
+
 namespace
 {
     // A button with its look installed, inside a parent as the panel holds it.
     struct LookedButton
     {
-        LookedButton (int type, bool blink, bool momentary, int width = 46, int height = 38)
-            : look (type, blink, momentary)
+        LookedButton (Look::ImageType type, Look::Blink blink = Look::Blink::never,
+                      Look::Release release = Look::Release::latching, int width = 46, int height = 38)
+            : look (type, blink, release)
         {
             parent.setSize (200, 200);
             parent.addAndMakeVisible (button);
@@ -59,13 +62,14 @@ namespace
 
 TEST (ButtonLAF, CutsEachStripIntoItsFrames)
 {
-    struct Case { int type; int frames; int width; int height; };
+    struct Case { Look::ImageType type; int frames; int width; int height; };
 
-    for (const auto& c : { Case { 2, 2, 49, 42 }, Case { 16, 2, 50, 24 }, Case { 8, 4, 56, 38 },
-                           Case { 9, 2, 46, 38 }, Case { 27, 2, 50, 50 }, Case { 25, 2, 65, 38 } })
+    for (const auto& c : { Case { Look::bypassImage, 2, 49, 42 }, Case { Look::sizeImage, 2, 50, 24 },
+                           Case { Look::abCopyImage, 4, 56, 38 }, Case { Look::menuImage, 2, 46, 38 },
+                           Case { Look::themeImage, 2, 50, 50 }, Case { Look::subImage, 2, 65, 38 } })
     {
         SCOPED_TRACE (c.type);
-        LAFs::ButtonLAF look (c.type, false, false);
+        LAFs::ButtonLAF look (c.type);
         ASSERT_EQ (look.frameCount, c.frames);
         ASSERT_EQ (look.frames.size(), c.frames);
 
@@ -83,29 +87,29 @@ TEST (ButtonLAF, CutsEachStripIntoItsFrames)
 
 TEST (ButtonLAF, EachTypeLoadsItsOwnStrip)
 {
-    struct Case { int type; const char* data; int size; int frames; };
+    struct Case { Look::ImageType type; const char* data; int size; int frames; };
     const Case cases[] = {
-        { 2, BinaryData::ICON_01_bypass_png, BinaryData::ICON_01_bypass_pngSize, 2 },
-        { 3, BinaryData::ICON_02_phase_png, BinaryData::ICON_02_phase_pngSize, 2 },
-        { 4, BinaryData::ICON_04_os_png, BinaryData::ICON_04_os_pngSize, 2 },
-        { 6, BinaryData::ICON_03_sidechain_png, BinaryData::ICON_03_sidechain_pngSize, 2 },
-        { 7, BinaryData::ICON_12_state_switch_png, BinaryData::ICON_12_state_switch_pngSize, 2 },
-        { 8, BinaryData::ICON_12_state_copy_png, BinaryData::ICON_12_state_copy_pngSize, 4 },
-        { 9, BinaryData::ICON_19_menu_png, BinaryData::ICON_19_menu_pngSize, 2 },
-        { 12, BinaryData::ICON_06_save_png, BinaryData::ICON_06_save_pngSize, 2 },
-        { 13, BinaryData::ICON_10_save_as_png, BinaryData::ICON_10_save_as_pngSize, 2 },
-        { 14, BinaryData::ICON_07_arrow_LEFT_png, BinaryData::ICON_07_arrow_LEFT_pngSize, 2 },
-        { 15, BinaryData::ICON_09_arrow_RIGHT_png, BinaryData::ICON_09_arrow_RIGHT_pngSize, 2 },
-        { 16, BinaryData::S_button_png, BinaryData::S_button_pngSize, 2 },
-        { 25, BinaryData::ICON_04_sub_png, BinaryData::ICON_04_sub_pngSize, 2 },
-        { 27, BinaryData::BTN_theme_png, BinaryData::BTN_theme_pngSize, 2 },
-        { 28, BinaryData::ICON_04_hammer_png, BinaryData::ICON_04_hammer_pngSize, 2 },
+        { Look::bypassImage, BinaryData::ICON_01_bypass_png, BinaryData::ICON_01_bypass_pngSize, 2 },
+        { Look::phaseFlipImage, BinaryData::ICON_02_phase_png, BinaryData::ICON_02_phase_pngSize, 2 },
+        { Look::oversamplingImage, BinaryData::ICON_04_os_png, BinaryData::ICON_04_os_pngSize, 2 },
+        { Look::sidechainImage, BinaryData::ICON_03_sidechain_png, BinaryData::ICON_03_sidechain_pngSize, 2 },
+        { Look::abSwitchImage, BinaryData::ICON_12_state_switch_png, BinaryData::ICON_12_state_switch_pngSize, 2 },
+        { Look::abCopyImage, BinaryData::ICON_12_state_copy_png, BinaryData::ICON_12_state_copy_pngSize, 4 },
+        { Look::menuImage, BinaryData::ICON_19_menu_png, BinaryData::ICON_19_menu_pngSize, 2 },
+        { Look::saveImage, BinaryData::ICON_06_save_png, BinaryData::ICON_06_save_pngSize, 2 },
+        { Look::saveAsImage, BinaryData::ICON_10_save_as_png, BinaryData::ICON_10_save_as_pngSize, 2 },
+        { Look::previousImage, BinaryData::ICON_07_arrow_LEFT_png, BinaryData::ICON_07_arrow_LEFT_pngSize, 2 },
+        { Look::nextImage, BinaryData::ICON_09_arrow_RIGHT_png, BinaryData::ICON_09_arrow_RIGHT_pngSize, 2 },
+        { Look::sizeImage, BinaryData::S_button_png, BinaryData::S_button_pngSize, 2 },
+        { Look::subImage, BinaryData::ICON_04_sub_png, BinaryData::ICON_04_sub_pngSize, 2 },
+        { Look::themeImage, BinaryData::BTN_theme_png, BinaryData::BTN_theme_pngSize, 2 },
+        { Look::hammerImage, BinaryData::ICON_04_hammer_png, BinaryData::ICON_04_hammer_pngSize, 2 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.type);
-        LAFs::ButtonLAF look (c.type, false, false);
+        LAFs::ButtonLAF look (c.type);
         ASSERT_EQ (look.frames.size(), c.frames);
 
         // Pixel for pixel the type's own picture, decoded anew, not a shared cached one.
@@ -126,7 +130,7 @@ TEST (ButtonLAF, EachTypeLoadsItsOwnStrip)
 
 TEST (ButtonLAF, DrawsTheFrameOfTheToggleState)
 {
-    LookedButton b (9, false, false);
+    LookedButton b (Look::menuImage);
     const auto frame = [] (int i) { return stripFrame (BinaryData::ICON_19_menu_png, BinaryData::ICON_19_menu_pngSize, 2, i); };
 
     const auto off = b.paint();
@@ -141,10 +145,10 @@ TEST (ButtonLAF, DrawsTheFrameOfTheToggleState)
 
 TEST (ButtonLAF, TypesWithoutAStripDrawNothingButStillToggle)
 {
-    for (int type : { 0, 24, 99 })
+    for (const auto type : { Look::noImage, Look::meterModeImage, Look::ImageType (99) })
     {
         SCOPED_TRACE (type);
-        LookedButton b (type, false, false);
+        LookedButton b (type);
         EXPECT_TRUE (gui_test::isBlank (b.paint()));
 
         b.button.triggerClick();
@@ -157,7 +161,7 @@ TEST (ButtonLAF, TypesWithoutAStripDrawNothingButStillToggle)
 
 TEST (ButtonLAF, DrawAreaFillsTheButtonOrIsCentred)
 {
-    LookedButton b (2, false, false, 100, 50);
+    LookedButton b (Look::bypassImage, Look::Blink::never, Look::Release::latching, 100, 50);
     b.paint();
     EXPECT_EQ (b.look.drawArea, juce::Rectangle<float> (0, 0, 100, 50));
 
@@ -182,7 +186,7 @@ TEST (ButtonLAF, DrawAreaFillsTheButtonOrIsCentred)
 
 TEST (ButtonLAF, FirstPaintAttachesTheLookToItsButton)
 {
-    LookedButton b (2, false, true);
+    LookedButton b (Look::bypassImage, Look::Blink::never, Look::Release::momentary);
     EXPECT_TRUE (b.look.button == nullptr);
     EXPECT_FALSE (b.look.hasButton());
 
@@ -198,7 +202,7 @@ TEST (ButtonLAF, FirstPaintAttachesTheLookToItsButton)
 
 TEST (ButtonLAF, MomentaryButtonFallsBackToOffWithoutNotifying)
 {
-    LookedButton b (12, false, true);
+    LookedButton b (Look::saveImage, Look::Blink::never, Look::Release::momentary);
     b.look.momentaryIntervalMs = 100;
     b.paint();
 
@@ -219,7 +223,7 @@ TEST (ButtonLAF, MomentaryButtonFallsBackToOffWithoutNotifying)
 
 TEST (ButtonLAF, BlinkAlternatesTheOnPictureAndNeverStops)
 {
-    LookedButton b (13, true, true);
+    LookedButton b (Look::saveAsImage, Look::Blink::afterClick, Look::Release::momentary);
     b.paint();
     b.look.mouseUp (gui_test::leftClick (b.button));
     EXPECT_EQ (b.look.getTimerInterval (LAFs::ButtonLAF::blinkTimer), 500);
@@ -232,7 +236,7 @@ TEST (ButtonLAF, BlinkAlternatesTheOnPictureAndNeverStops)
     EXPECT_TRUE (b.look.isTimerRunning (LAFs::ButtonLAF::blinkTimer));
 
     // A look without blinking starts no blink timer.
-    LookedButton plain (2, false, false);
+    LookedButton plain (Look::bypassImage);
     plain.look.mouseUp (gui_test::leftClick (plain.button));
     EXPECT_FALSE (plain.look.isTimerRunning (LAFs::ButtonLAF::blinkTimer));
     EXPECT_FALSE (plain.look.isTimerRunning (LAFs::ButtonLAF::momentaryTimer));
@@ -240,7 +244,7 @@ TEST (ButtonLAF, BlinkAlternatesTheOnPictureAndNeverStops)
 
 TEST (ButtonLAF, ImageVariantPicksTheCopyToAFramesOnTheCopyButtonOnly)
 {
-    LAFs::ButtonLAF copy (8, false, true);
+    LAFs::ButtonLAF copy (Look::abCopyImage, Look::Blink::never, Look::Release::momentary);
     copy.setImageVariant (true);
     EXPECT_EQ (copy.offImage, copy.frames[2]);
     EXPECT_EQ (copy.onImage, copy.frames[3]);
@@ -248,7 +252,7 @@ TEST (ButtonLAF, ImageVariantPicksTheCopyToAFramesOnTheCopyButtonOnly)
     EXPECT_EQ (copy.offImage, copy.frames[0]);
     EXPECT_EQ (copy.onImage, copy.frames[1]);
 
-    LAFs::ButtonLAF abSwitch (7, false, false);
+    LAFs::ButtonLAF abSwitch (Look::abSwitchImage);
     const auto off = abSwitch.offImage, on = abSwitch.onImage;
     abSwitch.setImageVariant (true);
     EXPECT_EQ (abSwitch.offImage, off);
@@ -257,24 +261,24 @@ TEST (ButtonLAF, ImageVariantPicksTheCopyToAFramesOnTheCopyButtonOnly)
 
 TEST (ButtonLAF, SubStripDependsOnTheThemeOnlyWhenLoading)
 {
-    LAFs::ButtonLAF sub (25, false, false);
+    LAFs::ButtonLAF sub (Look::subImage);
     ASSERT_TRUE (sub.strip.isValid());
     sub.setTheme (0);
     EXPECT_TRUE (sub.strip.isValid());
     EXPECT_TRUE (sub.onImage.isValid());
 
     // A look built under theme 0 never had the strip.
-    LAFs::ButtonLAF other (25, false, false);
+    LAFs::ButtonLAF other (Look::subImage);
     other.theme = 0;
     other.strip = {};
-    other.loadImages (25);
+    other.loadImages (Look::subImage);
     EXPECT_FALSE (other.strip.isValid());
     EXPECT_FALSE (other.offImage.isValid());
 }
 
 TEST (ButtonLAF, ReloadsLeaveExactlyFrameCountFrames)
 {
-    LAFs::ButtonLAF copy (8, false, true);
+    LAFs::ButtonLAF copy (Look::abCopyImage, Look::Blink::never, Look::Release::momentary);
     for (int i = 0; i < 3; ++i)
     {
         copy.setTheme (1);
@@ -282,7 +286,7 @@ TEST (ButtonLAF, ReloadsLeaveExactlyFrameCountFrames)
         EXPECT_EQ (copy.frames.size(), 4);
     }
 
-    LAFs::ButtonLAF single (2, false, false);
+    LAFs::ButtonLAF single (Look::bypassImage);
     single.singleImage = 1;
     single.setTheme (0);
     EXPECT_EQ (single.frames.size(), 2);
@@ -291,7 +295,7 @@ TEST (ButtonLAF, ReloadsLeaveExactlyFrameCountFrames)
 
 TEST (ButtonLAF, LooksOfOneTypeShareTheDecodedStrip)
 {
-    LAFs::ButtonLAF a (2, false, false), b (2, false, false);
+    LAFs::ButtonLAF a (Look::bypassImage), b (Look::bypassImage);
     EXPECT_EQ (a.strip, b.strip);
 }
 
@@ -305,7 +309,7 @@ TEST (ButtonLAF, ButtonThatOutlivesItsLookKeepsWorking)
     button.setBounds (0, 0, 46, 38);
 
     {
-        LAFs::ButtonLAF look (9, true, true);
+        LAFs::ButtonLAF look (Look::menuImage, Look::Blink::afterClick, Look::Release::momentary);
         button.setLookAndFeel (&look);
         look.setDrawArea (46, 38, 0, 0, 0, 0);
         gui_test::snapshot (button);
@@ -321,7 +325,7 @@ TEST (ButtonLAF, ButtonThatOutlivesItsLookKeepsWorking)
 
 TEST (ButtonLAF, LookWhoseButtonIsGoneIgnoresItsTimers)
 {
-    LAFs::ButtonLAF look (13, true, true);
+    LAFs::ButtonLAF look (Look::saveAsImage, Look::Blink::afterClick, Look::Release::momentary);
     {
         juce::Component parent;
         parent.setSize (100, 100);

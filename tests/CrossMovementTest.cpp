@@ -69,16 +69,16 @@ struct LinkCase
 };
 
 const LinkCase linkCases[] = {
-    { "ShiftDragOfInput",         1, shift,     false, true  },
-    { "CtrlShiftDragOfInput",     1, ctrlShift, false, false },
-    { "PlainDragOfInput",         1, none,      false, false },
-    { "CtrlDragInShiftMode",      1, ctrl,      false, false },
-    { "ShiftDragOfOutput",        1, shift,     true,  false },
-    { "CtrlDragInCtrlMode",       2, ctrl,      false, true  },
-    { "CtrlShiftDragInCtrlMode",  2, ctrlShift, false, false },
-    { "CtrlShiftDragInBothMode",  6, ctrlShift, false, true  },
-    { "ShiftDragInBothMode",      6, shift,     false, false },
-    { "ShiftDragInUnknownMode",   3, shift,     false, false },
+    { "ShiftDragOfInput",         CrossMovement::shiftOnly,    shift,     false, true  },
+    { "CtrlShiftDragOfInput",     CrossMovement::shiftOnly,    ctrlShift, false, false },
+    { "PlainDragOfInput",         CrossMovement::shiftOnly,    none,      false, false },
+    { "CtrlDragInShiftMode",      CrossMovement::shiftOnly,    ctrl,      false, false },
+    { "ShiftDragOfOutput",        CrossMovement::shiftOnly,    shift,     true,  false },
+    { "CtrlDragInCtrlMode",       CrossMovement::ctrlOnly,     ctrl,      false, true  },
+    { "CtrlShiftDragInCtrlMode",  CrossMovement::ctrlOnly,     ctrlShift, false, false },
+    { "CtrlShiftDragInBothMode",  CrossMovement::shiftAndCtrl, ctrlShift, false, true  },
+    { "ShiftDragInBothMode",      CrossMovement::shiftAndCtrl, shift,     false, false },
+    { "ShiftDragInUnknownMode",   3,                           shift,     false, false },
 };
 
 class CrossMovementModifiers : public ::testing::TestWithParam<LinkCase> {};

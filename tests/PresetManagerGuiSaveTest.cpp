@@ -95,7 +95,7 @@ TEST_F (PresetBarTest, SaveAsOutcomes)
         makeBar();
         pump();
         openGate();
-        bar->timerCallback (2);
+        bar->timerCallback (PresetManagerGui::watchStartTimer);
         ASSERT_EQ (bar->comboBox.getSelectedId(), 2);
 
         harness.set (ratioId, 6.0f);
@@ -300,7 +300,7 @@ TEST_F (PresetBarTest, LoadAndSaveWhileBlocksStream)
     makeBar();
     pump();
     openGate();
-    bar->timerCallback (2);
+    bar->timerCallback (PresetManagerGui::watchStartTimer);
 
     std::atomic<bool> running { true };
     std::atomic<int> blocks { 0 };

@@ -47,11 +47,11 @@ TEST_F (PresetBarTest, ConstructionWiresTheBoxButtonsAndTimers)
         EXPECT_EQ (button->getParentComponent(), bar.get());
     }
 
-    EXPECT_EQ (bar->getTimerInterval (0), 500);
+    EXPECT_EQ (bar->getTimerInterval (PresetManagerGui::redDotTimer), 500);
     EXPECT_FALSE (processor().isTimerRunning (0));
-    bar->timerCallback (2);
+    bar->timerCallback (PresetManagerGui::watchStartTimer);
     EXPECT_EQ (processor().getTimerInterval (0), 1000);
-    EXPECT_FALSE (bar->isTimerRunning (2));
+    EXPECT_FALSE (bar->isTimerRunning (PresetManagerGui::watchStartTimer));
 
     bar.reset();
     EXPECT_FALSE (processor().isTimerRunning (0));
@@ -227,11 +227,11 @@ TEST_F (PresetBarTest, RedDotFollowsChangesFromTheSecondTimerUntilALoadOrSave)
     processor().timerCallback (0);
     EXPECT_FALSE (dotShown());   // the processor's timer does not run yet
 
-    bar->timerCallback (2);
+    bar->timerCallback (PresetManagerGui::watchStartTimer);
     harness.set (ratioId, 5.0f);
     EXPECT_FALSE (dotShown());
     processor().timerCallback (0);
-    bar->timerCallback (0);
+    bar->timerCallback (PresetManagerGui::redDotTimer);
     EXPECT_TRUE (dotShown());
 
     openGate();

@@ -7,14 +7,16 @@
 
 #include <gtest/gtest.h>
 
+using Look = LAFs::SliderLAF;
+
 namespace
 {
     // A slider with its look installed, in a parent as wide as the panel.
     struct LookedSlider
     {
-        LookedSlider (int type, bool stepped, int width, int height, int parentWidth = 570,
+        LookedSlider (Look::ImageType type, Look::Control control, int width, int height, int parentWidth = 570,
                       double maximum = 1.0, double interval = 0.0)
-            : look (type, stepped), slider ("knob")
+            : look (type, control), slider ("knob")
         {
             parent.setSize (parentWidth, 1104);
             slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
@@ -66,7 +68,7 @@ TEST (SliderLAF, KnobShowsTheFrameOfItsPosition)
     for (const auto& c : { Case { 0.0, 0 }, Case { 1.0, 120 }, Case { 0.5, 60 }, Case { 0.004, 0 }, Case { 0.005, 1 } })
     {
         SCOPED_TRACE (c.value);
-        LookedSlider knob (2, false, 124, 150);
+        LookedSlider knob (Look::attackImage, Look::Control::dragged, 124, 150);
         knob.look.setValueLabelOn (false);
         knob.slider.setValue (c.value, juce::dontSendNotification);
 
@@ -77,16 +79,21 @@ TEST (SliderLAF, KnobShowsTheFrameOfItsPosition)
 
 TEST (SliderLAF, ScalesAndTheSwitchShowTheFrameOfTheirStep)
 {
-    struct Case { const char* what; int type; bool stepped; int width, height; double maximum, value;
+    struct Case { const char* what; Look::ImageType type; Look::Control control; int width, height; double maximum, value;
                   const char* data; int size; int frames; int frame; };
 
-    for (const auto& c : { Case { "ratio", 4, false, 423, 87, 6, 3, BinaryData::Orvl_SLD1_png, BinaryData::Orvl_SLD1_pngSize, 7, 3 },
-                           Case { "sidechain", 8, false, 423, 87, 9, 9, BinaryData::Orvl_SLD2_png, BinaryData::Orvl_SLD2_pngSize, 10, 9 },
-                           Case { "os type", 1, true, 56, 38, 2, 2, BinaryData::ICON_05_os_type_png, BinaryData::ICON_05_os_type_pngSize, 3, 2 },
-                           Case { "os type", 1, true, 56, 38, 2, 1, BinaryData::ICON_05_os_type_png, BinaryData::ICON_05_os_type_pngSize, 3, 1 } })
+    constexpr auto dragged = Look::Control::dragged, steppedSwitch = Look::Control::steppedSwitch;
+    for (const auto& c : { Case { "ratio", Look::ratioImage, dragged, 423, 87, 6, 3,
+                                  BinaryData::Orvl_SLD1_png, BinaryData::Orvl_SLD1_pngSize, 7, 3 },
+                           Case { "sidechain", Look::sidechainHpfImage, dragged, 423, 87, 9, 9,
+                                  BinaryData::Orvl_SLD2_png, BinaryData::Orvl_SLD2_pngSize, 10, 9 },
+                           Case { "os type", Look::oversamplingTypeImage, steppedSwitch, 56, 38, 2, 2,
+                                  BinaryData::ICON_05_os_type_png, BinaryData::ICON_05_os_type_pngSize, 3, 2 },
+                           Case { "os type", Look::oversamplingTypeImage, steppedSwitch, 56, 38, 2, 1,
+                                  BinaryData::ICON_05_os_type_png, BinaryData::ICON_05_os_type_pngSize, 3, 1 } })
     {
         SCOPED_TRACE (c.what);
-        LookedSlider s (c.type, c.stepped, c.width, c.height, 570, c.maximum, 1.0);
+        LookedSlider s (c.type, c.control, c.width, c.height, 570, c.maximum, 1.0);
         s.look.setValueLabelOn (false);
         // The panel gives the switch no text box.
         s.slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 1, 1);
@@ -100,12 +107,15 @@ TEST (SliderLAF, ScalesAndTheSwitchShowTheFrameOfTheirStep)
 
 TEST (SliderLAF, ThemeZeroLeavesOnlyTheSwitchDrawn)
 {
-    struct Case { int type; bool stepped; bool drawn; };
+    struct Case { Look::ImageType type; Look::Control control; bool drawn; };
 
-    for (const auto& c : { Case { 2, false, false }, Case { 4, false, false }, Case { 8, false, false }, Case { 1, true, true } })
+    for (const auto& c : { Case { Look::attackImage, Look::Control::dragged, false },
+                           Case { Look::ratioImage, Look::Control::dragged, false },
+                           Case { Look::sidechainHpfImage, Look::Control::dragged, false },
+                           Case { Look::oversamplingTypeImage, Look::Control::steppedSwitch, true } })
     {
         SCOPED_TRACE (c.type);
-        LookedSlider s (c.type, c.stepped, 124, 150, 570, 2.0, 1.0);
+        LookedSlider s (c.type, c.control, 124, 150, 570, 2.0, 1.0);
         s.look.setValueLabelOn (false);
         s.look.setTheme (0);
         EXPECT_EQ (s.look.frames.size(), (int) s.look.frameCount);
@@ -118,13 +128,13 @@ TEST (SliderLAF, ThemeZeroLeavesOnlyTheSwitchDrawn)
 
 TEST (SliderLAF, FrameBeyondTheStripDrawsNothing)
 {
-    LookedSlider knob (2, false, 124, 150);
+    LookedSlider knob (Look::attackImage, Look::Control::dragged, 124, 150);
     knob.look.setValueLabelOn (false);
     knob.look.fixedFrame = true;
     knob.look.fixedFrameIndex = 121;
     EXPECT_TRUE (gui_test::isBlank (knob.settledPaint()));
 
-    LookedSlider stepped (1, true, 56, 38, 570, 5.0, 1.0);
+    LookedSlider stepped (Look::oversamplingTypeImage, Look::Control::steppedSwitch, 56, 38, 570, 5.0, 1.0);
     stepped.slider.setValue (4.0, juce::dontSendNotification);
     EXPECT_TRUE (gui_test::isBlank (stepped.settledPaint()));
 }
@@ -138,7 +148,7 @@ TEST (SliderLAF, SteppedSwitchStepsOnClicks)
                            Case { 2, false, true, -1, 0 }, Case { 0, false, true, 2, 2 } })
     {
         SCOPED_TRACE (juce::String (c.from) + (c.right ? " right" : " left") + (c.shift ? " shift" : ""));
-        LookedSlider s (1, true, 56, 38, 570, 2.0, 1.0);
+        LookedSlider s (Look::oversamplingTypeImage, Look::Control::steppedSwitch, 56, 38, 570, 2.0, 1.0);
         s.look.shiftClickValue = c.shiftValue;
         s.slider.setValue (c.from, juce::dontSendNotification);
         s.paint();
@@ -151,7 +161,7 @@ TEST (SliderLAF, SteppedSwitchStepsOnClicks)
 
 TEST (SliderLAF, SteppedSwitchEndsTheFrameworkDragAtTheFirstPress)
 {
-    LookedSlider s (1, true, 56, 38, 570, 2.0, 1.0);
+    LookedSlider s (Look::oversamplingTypeImage, Look::Control::steppedSwitch, 56, 38, 570, 2.0, 1.0);
     s.paint();
     ASSERT_TRUE (s.slider.onDragStart != nullptr);
 
@@ -166,7 +176,7 @@ TEST (SliderLAF, TextBoxSitsUnderTheKnobScaledByThePanelWidth)
     for (const auto& c : { Case { 124, 150, 570, { 5, 116, 114, 34 }, 27.2f }, Case { 62, 75, 285, { 3, 58, 57, 17 }, 13.6f } })
     {
         SCOPED_TRACE (c.parentWidth);
-        LookedSlider s (2, false, c.width, c.height, c.parentWidth);
+        LookedSlider s (Look::attackImage, Look::Control::dragged, c.width, c.height, c.parentWidth);
         const auto layout = s.look.getSliderLayout (s.slider);
 
         EXPECT_EQ (layout.textBoxBounds, c.box);
@@ -181,7 +191,7 @@ TEST (SliderLAF, TextBoxSitsUnderTheKnobScaledByThePanelWidth)
     }
 
     // Without a parent the slider's own width stands in.
-    LAFs::SliderLAF look (2, false);
+    LAFs::SliderLAF look (Look::attackImage);
     MSlider orphan ("orphan");
     orphan.setSize (100, 120);
     EXPECT_EQ (look.getSliderLayout (orphan).textBoxBounds.getWidth(), 20);
@@ -189,7 +199,7 @@ TEST (SliderLAF, TextBoxSitsUnderTheKnobScaledByThePanelWidth)
 
 TEST (SliderLAF, ValueLabelFadesInOnHoverAndOutAfterTheMouseLeaves)
 {
-    LookedSlider knob (2, false, 124, 150);
+    LookedSlider knob (Look::attackImage, Look::Control::dragged, 124, 150);
     knob.paint();
     ASSERT_NE (knob.look.valueLabel, nullptr);
     auto& label = *knob.look.valueLabel;
@@ -236,7 +246,7 @@ TEST (SliderLAF, ValueLabelFadesInOnHoverAndOutAfterTheMouseLeaves)
 
 TEST (SliderLAF, SwitchingTheLabelOffRemovesItAndOnMakesANewInvisibleOne)
 {
-    LookedSlider knob (2, false, 124, 150);
+    LookedSlider knob (Look::attackImage, Look::Control::dragged, 124, 150);
     knob.paint();
     ASSERT_NE (knob.look.valueLabel, nullptr);
 
@@ -262,7 +272,7 @@ TEST (SliderLAF, SwitchingTheLabelOffRemovesItAndOnMakesANewInvisibleOne)
 
 TEST (SliderLAF, PressSetsUpFineAdjustmentWithCtrlOrTheRightButton)
 {
-    LookedSlider knob (2, false, 124, 150);
+    LookedSlider knob (Look::attackImage, Look::Control::dragged, 124, 150);
     knob.paint();
 
     knob.look.mouseDown (gui_test::leftClick (knob.slider));
@@ -299,7 +309,7 @@ TEST (SliderLAF, PressSetsUpFineAdjustmentWithCtrlOrTheRightButton)
 
 TEST (SliderLAF, LooksOfOneStripShareTheDecodedImageAndReloadsKeepTheFrameCount)
 {
-    LAFs::SliderLAF attack (2, false), mix (7, false);
+    LAFs::SliderLAF attack (Look::attackImage), mix (Look::mixImage);
     ASSERT_EQ (attack.frames.size(), 121);
     EXPECT_EQ (attack.frames[0].getHeight(), 124);
     EXPECT_TRUE (gui_test::sameImage (attack.frames[60], mix.frames[60]));
@@ -311,15 +321,15 @@ TEST (SliderLAF, LooksOfOneStripShareTheDecodedImageAndReloadsKeepTheFrameCount)
     }
 
     // A type without a strip keeps the default count of null frames.
-    LAFs::SliderLAF spare (0, false);
+    LAFs::SliderLAF spare (Look::noImage);
     EXPECT_EQ (spare.frames.size(), 100);
     EXPECT_FALSE (spare.frames[0].isValid());
 }
 
 TEST (SliderLAF, DelayedReloadRunsOnlyWhileTheLookExists)
 {
-    auto gone = std::make_unique<LAFs::SliderLAF> (2, false);
-    auto kept = std::make_unique<LAFs::SliderLAF> (3, false);
+    auto gone = std::make_unique<LAFs::SliderLAF> (Look::attackImage);
+    auto kept = std::make_unique<LAFs::SliderLAF> (Look::releaseImage);
 
     for (auto* look : { gone.get(), kept.get() })
     {
@@ -352,7 +362,7 @@ TEST (SliderLAF, SliderThatOutlivesItsLookKeepsWorking)
     knob.setBounds (0, 0, 124, 150);
 
     {
-        LAFs::SliderLAF look (1, true);
+        LAFs::SliderLAF look (Look::oversamplingTypeImage, Look::Control::steppedSwitch);
         knob.setLookAndFeel (&look);
         look.setLayout (124, 150, 0, 0, 0, 0);
         gui_test::snapshot (knob);
@@ -370,7 +380,7 @@ TEST (SliderLAF, SliderThatOutlivesItsLookKeepsWorking)
 
 TEST (SliderLAF, LookWhoseSliderIsGoneIgnoresItsTimersAndEvents)
 {
-    LAFs::SliderLAF look (2, false);
+    LAFs::SliderLAF look (Look::attackImage);
     {
         juce::Component parent;
         parent.setSize (570, 1104);

@@ -395,24 +395,24 @@ TEST_F (PanelFixture, TheOversamplingTypeSwitchFadesWithOversampling)
 {
     harness.set (oversamplingId, 0.0f);
     pump();
-    panel->timerCallback (7);
+    panel->timerCallback (VRLXGUI::displayTimer);
     EXPECT_EQ (panel->oversamplingTypeSlider.getAlpha(), 0.0f);
     EXPECT_TRUE (panel->oversamplingTypeSlider.isVisible());
 
     harness.set (oversamplingId, 1.0f);
     pump();
-    panel->timerCallback (7);
+    panel->timerCallback (VRLXGUI::displayTimer);
     EXPECT_EQ (panel->oversamplingTypeSlider.getAlpha(), 1.0f);
 }
 
 TEST_F (PanelFixture, HostPlayingReachesTheGainReductionBar)
 {
     harness->hostIsPlaying = true;
-    panel->timerCallback (7);
+    panel->timerCallback (VRLXGUI::displayTimer);
     EXPECT_EQ (panel->gainReductionBar.hostIsPlaying, 1);
 
     harness->hostIsPlaying = false;
-    panel->timerCallback (7);
+    panel->timerCallback (VRLXGUI::displayTimer);
     EXPECT_EQ (panel->gainReductionBar.hostIsPlaying, 0);
 }
 
@@ -432,13 +432,13 @@ TEST_F (PanelFixture, TheSizeButtonStoresTheSizeAndTheHostHearsOfItOnce)
     panel->storeWindowSize();
 
     const auto before = value (infoDumpId);
-    panel->timerCallback (0);
-    panel->timerCallback (0);
+    panel->timerCallback (VRLXGUI::settingsTimer);
+    panel->timerCallback (VRLXGUI::settingsTimer);
     pump();
     EXPECT_FALSE (harness->panelNeedsRefresh.load());
     EXPECT_EQ (value (infoDumpId), 1.0f - before);
 
-    panel->timerCallback (0);
+    panel->timerCallback (VRLXGUI::settingsTimer);
     pump();
     EXPECT_EQ (value (infoDumpId), 1.0f - before);
 }
@@ -713,8 +713,8 @@ TEST_F (PanelFixture, SlotSwitchesWhileBlocksStream)
         if (round % 3 == 0)
             click (panel->abCopyButton);
         click (panel->abSwitch);
-        panel->timerCallback (0);
-        panel->timerCallback (7);
+        panel->timerCallback (VRLXGUI::settingsTimer);
+        panel->timerCallback (VRLXGUI::displayTimer);
     }
 
     while (blocks.load() < 20)

@@ -23,12 +23,12 @@ namespace
 
     const auto relative = [] (juce::Rectangle<float> area)
     {
-        return [area] (MSlider& s) { s.hitMode = 1; s.hitArea = area; };
+        return [area] (MSlider& s) { s.hitMode = MSlider::relativeRectangle; s.hitArea = area; };
     };
 
     const auto circle = [] (MSlider& s)
     {
-        s.hitMode = 2;
+        s.hitMode = MSlider::circleOrExtraArea;
         s.circleCentreX = 1.0f;
         s.circleCentreY = 1.0f;
         s.circleRadius = 1.0f;
@@ -38,7 +38,7 @@ namespace
     {
         return [side] (MSlider& s)
         {
-            s.hitMode = 4;
+            s.hitMode = MSlider::curveOrExtraArea;
             s.curveSide = side;
             s.curveThickness = 0.1f;
             for (auto* factor : { &s.curveStartX, &s.curveStartY, &s.curveControl1X, &s.curveControl1Y,
@@ -96,7 +96,7 @@ TEST (MSlider, KeepsItsNameAndItsFrameworkDefaults)
     juce::Slider plain;
 
     EXPECT_EQ (slider.getName(), "vh_orvela_attack_sldr");
-    EXPECT_EQ (slider.hitMode, 0);
+    EXPECT_EQ (slider.hitMode, MSlider::wholeRectangle);
     EXPECT_EQ (slider.getSliderStyle(), plain.getSliderStyle());
     EXPECT_EQ (slider.getTextBoxPosition(), plain.getTextBoxPosition());
     EXPECT_EQ (slider.getMaximum(), plain.getMaximum());

@@ -47,7 +47,7 @@ inline void setUp (PluginProcessor& processor, VRLXGUI& panel)
     for (const auto* id : { &sidechainId, &subId, &hammerId })
         setValue (processor, *id, 1.0f);
     gui_test::pumpMessages();
-    panel.timerCallback (7);
+    panel.timerCallback (VRLXGUI::displayTimer);
 
     auto& meter = panel.ioMeter;
     meter.getInputAverage = [] { return -12.0f; };
@@ -61,8 +61,8 @@ inline void setUp (PluginProcessor& processor, VRLXGUI& panel)
     // Let the holds take the readings and the needles' smoothing (one step per paint) settle.
     for (int i = 0; i < 60; ++i)
     {
-        meter.timerCallback (0);
-        panel.gainReductionBar.timerCallback (0);
+        meter.timerCallback (IOMeter::pollTimer);
+        panel.gainReductionBar.timerCallback (meters::CustomMeter::pollTimer);
         gui_test::snapshot (meter);
     }
 }

@@ -45,7 +45,7 @@ struct PanelWindow : public ::testing::Test
     }
 
     void hold (int modifierFlags) { juce::ModifierKeys::currentModifiers = juce::ModifierKeys (modifierFlags); }
-    void tick() { panel().timerCallback (0); }
+    void tick() { panel().timerCallback (VRLXGUI::settingsTimer); }
 
     float value (const juce::String& id) { return processor.getValueTreeState().getRawParameterValue (id)->load(); }
 
@@ -123,7 +123,7 @@ TEST_F (PanelWindow, AnIgnoredMixProcessesFully)
 TEST_F (PanelWindow, TheHiddenOversamplingTypeSwitchStillStepsOnAClick)
 {
     ASSERT_EQ (value (oversamplingId), 0.0f);
-    panel().timerCallback (7);
+    panel().timerCallback (VRLXGUI::displayTimer);
     ASSERT_EQ (panel().oversamplingTypeSlider.getAlpha(), 0.0f);
 
     const auto before = value (oversamplingTypeId);

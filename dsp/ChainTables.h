@@ -34,5 +34,6 @@ inline auto tableAt (const Table& table, float value)
 }
 
 // The one compressor instance whose look-ahead path delays audio and gains
-// (compared exactly, case included).
+// (compared exactly, case included) and whose ratio drift reads the ratio table
+// (compared ignoring case).
 inline const juce::String lookaheadProcessorName { "processor1" };

@@ -34,15 +34,15 @@ void setBoth (Filter& filter, float frequency, double gain)
 SubProcessor::SubProcessor (const DspContext& context, const juce::String& processorName)
     : name (processorName),
       compressor (std::make_unique<DynamicsProcessor> (processorName)),
-      sidechainHighPass (std::make_unique<MultiModeFilter> (3)),
-      peak639 (std::make_unique<MultiModeFilter> (4)),
-      peak757 (std::make_unique<MultiModeFilter> (4)),
-      highShelf10080 (std::make_unique<MultiModeFilter> (8)),
-      lowShelf9000 (std::make_unique<MultiModeFilter> (7)),
-      highShelf45 (std::make_unique<MultiModeFilter> (8)),
-      peak45 (std::make_unique<MultiModeFilter> (4)),
-      driftPeak800 (std::make_unique<MultiModeFilter> (4)),
-      driftPeak2520 (std::make_unique<MultiModeFilter> (4)),
+      sidechainHighPass (std::make_unique<MultiModeFilter> (MultiModeFilter::highPass)),
+      peak639 (std::make_unique<MultiModeFilter> (MultiModeFilter::peak)),
+      peak757 (std::make_unique<MultiModeFilter> (MultiModeFilter::peak)),
+      highShelf10080 (std::make_unique<MultiModeFilter> (MultiModeFilter::highShelf)),
+      lowShelf9000 (std::make_unique<MultiModeFilter> (MultiModeFilter::lowShelf)),
+      highShelf45 (std::make_unique<MultiModeFilter> (MultiModeFilter::highShelf)),
+      peak45 (std::make_unique<MultiModeFilter> (MultiModeFilter::peak)),
+      driftPeak800 (std::make_unique<MultiModeFilter> (MultiModeFilter::peak)),
+      driftPeak2520 (std::make_unique<MultiModeFilter> (MultiModeFilter::peak)),
       oversampling (std::make_unique<OversamplingManager>()),
       dormant (context)
 {
@@ -512,23 +512,24 @@ double SubProcessor::getReductionDb (int meter) const noexcept
 void SubProcessor::updateJitter()
 {
     // All eight are drawn every block, whatever is redrawn.
-    const double r1 = randomVariation (jitterRandom, (double) 0.15f);
-    const double r2 = randomVariation (jitterRandom, (double) 0.1f);
-    const double r3 = randomVariation (jitterRandom, (double) 0.15f);
-    const double r4 = randomVariation (jitterRandom, (double) 0.35f);
-    const double r5 = randomVariation (jitterRandom, (double) 0.35f);
-    const double r6 = randomVariation (jitterRandom, (double) 0.15f);
-    const double r7 = randomVariation (jitterRandom, (double) 0.35f);
-    const double r8 = randomVariation (jitterRandom, (double) 0.35f);
+    const double ratioIntervalVariation = randomVariation (jitterRandom, (double) 0.15f);
+    const double ratioVariation = randomVariation (jitterRandom, (double) 0.1f);
+    const double driftAIntervalVariation = randomVariation (jitterRandom, (double) 0.15f);
+    const double driftAGainVariation = randomVariation (jitterRandom, (double) 0.35f);
+    const double driftAQualityVariation = randomVariation (jitterRandom, (double) 0.35f);
+    const double driftBIntervalVariation = randomVariation (jitterRandom, (double) 0.15f);
+    const double driftBGainVariation = randomVariation (jitterRandom, (double) 0.35f);
+    const double driftBQualityVariation = randomVariation (jitterRandom, (double) 0.35f);
 
     // Unsigned differences keep the redraws going across a counter wrap.
-    if ((double) (juce::uint32) (millisecondClock() - lastRatioRedrawMs) >= (1.0 + r1) * 39.0)
+    if ((double) (juce::uint32) (millisecondClock() - lastRatioRedrawMs) >= (1.0 + ratioIntervalVariation) * 39.0)
     {
         const float index = ratioIndex.load();
-        const double base = name.equalsIgnoreCase ("processor1")
+        // Here the name is matched ignoring case; the look-ahead path matches it exactly.
+        const double base = name.equalsIgnoreCase (lookaheadProcessorName)
                                 ? (double) (ratioTableSelect.load() == 0.0f ? tableAt (ratioTableA, index) : tableAt (ratioTableB, index))
                                 : (double) index;
-        compressor->ratio = (double) (float) ((1.0 + r2) * base);
+        compressor->ratio = (double) (float) ((1.0 + ratioVariation) * base);
         compressor->updateParameters();
         lastRatioRedrawMs = millisecondClock();
     }
@@ -548,8 +549,10 @@ void SubProcessor::updateJitter()
         lastRedrawMs = millisecondClock();
     };
 
-    redrawDrift (*driftPeak800, lastDriftPeakARedrawMs, (1.0 + r3) * 16.0, 1.0 + r4, 1.0 + r5);
-    redrawDrift (*driftPeak2520, lastDriftPeakBRedrawMs, (1.0 + r6) * 7.0, 1.0 + r7, 1.0 + r8);
+    redrawDrift (*driftPeak800, lastDriftPeakARedrawMs, (1.0 + driftAIntervalVariation) * 16.0,
+                 1.0 + driftAGainVariation, 1.0 + driftAQualityVariation);
+    redrawDrift (*driftPeak2520, lastDriftPeakBRedrawMs, (1.0 + driftBIntervalVariation) * 7.0,
+                 1.0 + driftBGainVariation, 1.0 + driftBQualityVariation);
 }
 
 void SubProcessor::delayByLatencyA (const juce::dsp::AudioBlock<double>& block)

@@ -51,7 +51,7 @@ TEST (DspReset, ReturnsToThePreparedState)
     const std::vector<Subject> subjects {
         subject<MultiModeFilter> ("MultiModeFilter", [spec]
         {
-            auto filter = std::make_shared<MultiModeFilter> (4);
+            auto filter = std::make_shared<MultiModeFilter> (MultiModeFilter::peak);
             filter->prepare (spec);
             filter->setFrequency (700.0f, 900.0f);
             filter->setGain (2.0, 0.5);

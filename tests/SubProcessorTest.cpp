@@ -25,15 +25,15 @@ struct SubRig
 
     void oversample (float on, float type)
     {
-        sub.setParameter (13, type);
-        sub.setParameter (12, on);
+        sub.setParameter (SubProcessor::oversamplingTypeCode, type);
+        sub.setParameter (SubProcessor::oversamplingSwitchCode, on);
     }
 
     // The shortest follower times, so a reduction ends within a block of the key going silent.
     void fastRelease()
     {
-        sub.setParameter (7, 0.05f);
-        sub.setParameter (14, 100.0f);
+        sub.setParameter (SubProcessor::releaseCode, 0.05f);
+        sub.setParameter (SubProcessor::followerFrequencyCode, 100.0f);
     }
 
     // One block of a sine on every channel, keying itself scaled by detectorScale.
@@ -108,7 +108,7 @@ TEST (SubProcessor, KneeWidthFollowsTheRatioStep)
     SubRig rig;
     for (const auto& [step, knee] : { std::pair { 0.0f, 12.0 }, { 3.0f, 6.0 }, { 6.0f, 0.0 } })
     {
-        rig.sub.setParameter (8, step);
+        rig.sub.setParameter (SubProcessor::kneeCode, step);
         EXPECT_NEAR (rig.sub.compressor->kneeWidthDb.load(), knee, 1.0e-6) << step;
     }
 }
@@ -118,7 +118,7 @@ TEST (SubProcessor, FollowerFrequencyIsClampedAndRecomputed)
     SubRig rig;
     for (const auto& [value, hz] : { std::pair { 10.0f, 253.0f }, { 0.0f, 100.0f }, { -10.0f, 10.0f }, { 100.0f, 1000.0f } })
     {
-        rig.sub.setParameter (14, value);
+        rig.sub.setParameter (SubProcessor::followerFrequencyCode, value);
         for (int i = 0; i < 2; ++i)
         {
             const auto& f = rig.sub.compressor->getFollower (i);
@@ -131,8 +131,8 @@ TEST (SubProcessor, FollowerFrequencyIsClampedAndRecomputed)
 TEST (SubProcessor, AttackAndReleaseScaleBothFollowers)
 {
     SubRig rig;
-    rig.sub.setParameter (6, 2.0f);
-    rig.sub.setParameter (7, 0.05f);
+    rig.sub.setParameter (SubProcessor::attackCode, 2.0f);
+    rig.sub.setParameter (SubProcessor::releaseCode, 0.05f);
     for (int i = 0; i < 2; ++i)
     {
         EXPECT_FLOAT_EQ (rig.sub.compressor->getFollower (i).attackFactor.load(), 1.8f);
@@ -150,21 +150,21 @@ TEST (SubProcessor, SidechainHighPassReadsTheSelectedTable)
         EXPECT_FLOAT_EQ (hp.frequency[1].load(), hz) << what;
     };
 
-    rig.sub.setParameter (10, 0.0f);
+    rig.sub.setParameter (SubProcessor::highPassCode, 0.0f);
     expectBoth (5.0f, "step 0, first table");
-    rig.sub.setParameter (10, 4.0f);
+    rig.sub.setParameter (SubProcessor::highPassCode, 4.0f);
     expectBoth (49.75f, "step 4, first table");
-    rig.sub.setParameter (2, 1.0f);
+    rig.sub.setParameter (SubProcessor::highPassTableCode, 1.0f);
     expectBoth (53.63f, "step 4 moved to the second table at once");
     EXPECT_FLOAT_EQ (rig.sub.highPassIndex.load(), 4.0f);
-    rig.sub.setParameter (10, 0.0f);
+    rig.sub.setParameter (SubProcessor::highPassCode, 0.0f);
     expectBoth (5.0f, "step 0, second table");
-    rig.sub.setParameter (10, 9.7f);
+    rig.sub.setParameter (SubProcessor::highPassCode, 9.7f);
     expectBoth (373.696f, "a fractional step is truncated");
 
     // Any other mode than 0 or 1 has no table: 5 Hz.
     rig.sub.highPassMode = 2;
-    rig.sub.setParameter (10, 4.0f);
+    rig.sub.setParameter (SubProcessor::highPassCode, 4.0f);
     expectBoth (5.0f, "mode 2");
 }
 
@@ -174,7 +174,7 @@ TEST (SubProcessor, HammerSwitchIsOnForAnyNonZeroValue)
     struct Case { float value; double peak, shelf; };
     for (const auto& c : { Case { 0.5f, 0.8093, 1.30903 }, Case { 0.0f, 1.0, 1.0 }, Case { 1.0f, 0.8093, 1.30903 } })
     {
-        rig.sub.setParameter (11, c.value);
+        rig.sub.setParameter (SubProcessor::hammerCode, c.value);
         for (int ch = 0; ch < 2; ++ch)
         {
             EXPECT_NEAR (rig.sub.peak639->getGain (ch), c.peak, 1.0e-6) << c.value;
@@ -230,8 +230,8 @@ TEST (SubProcessor, OversamplingCodesGiveTheLatencyAndTheRaisedRate)
 TEST (SubProcessor, CodesWithoutAHandlerChangeNothing)
 {
     SubRig rig;
-    rig.sub.setParameter (8, 3.0f);
-    rig.sub.setParameter (10, 5.0f);
+    rig.sub.setParameter (SubProcessor::kneeCode, 3.0f);
+    rig.sub.setParameter (SubProcessor::highPassCode, 5.0f);
     const auto before = settingsOf (rig.sub);
 
     for (const int code : { 3, 4, 9, 15, 16, 18, -1, 99 })
@@ -261,8 +261,8 @@ TEST (SubProcessor, DcDetectorThroughTheShaping)
     for (const auto& c : cases)
     {
         SubRig rig;
-        rig.sub.setParameter (2, c.tableSelect);
-        rig.sub.setParameter (10, c.step);
+        rig.sub.setParameter (SubProcessor::highPassTableCode, c.tableSelect);
+        rig.sub.setParameter (SubProcessor::highPassCode, c.step);
 
         juce::AudioBuffer<double> d;
         for (int b = 0; b < 172; ++b) // 2 s
@@ -326,7 +326,7 @@ TEST (SubProcessor, MonoMovesTheSecondMeterToZeroOnBothPaths)
 TEST (SubProcessor, MetersJumpUpAndFallLinearly)
 {
     SubRig rig;
-    rig.sub.setParameter (12, 0.0f);
+    rig.sub.setParameter (SubProcessor::oversamplingSwitchCode, 0.0f);
     rig.fastRelease();
     for (int b = 0; b < 20; ++b)
         rig.processSine (1000.0, 0.5);
@@ -358,7 +358,7 @@ TEST (SubProcessor, RatioHoldsUntilTheClockMovesThirtyNineMilliseconds)
     const auto near = [] (double value, float base) { return value >= base && value < base * 1.001; };
 
     EXPECT_EQ (ratio.load(), 1.0) << "until the first block";
-    rig.sub.setParameter (5, 2.0f);
+    rig.sub.setParameter (SubProcessor::ratioIndexCode, 2.0f);
     rig.processSine (1000.0, 0.1);
     EXPECT_TRUE (near (ratio.load(), ratioTableA[2])) << ratio.load();
     for (auto* drift : { rig.sub.driftPeak800.get(), rig.sub.driftPeak2520.get() })
@@ -371,8 +371,8 @@ TEST (SubProcessor, RatioHoldsUntilTheClockMovesThirtyNineMilliseconds)
 
     // A new step: the knee follows at once, the ratio only at the next redraw.
     const double held = ratio.load();
-    rig.sub.setParameter (5, 6.0f);
-    rig.sub.setParameter (8, 6.0f);
+    rig.sub.setParameter (SubProcessor::ratioIndexCode, 6.0f);
+    rig.sub.setParameter (SubProcessor::kneeCode, 6.0f);
     EXPECT_EQ (rig.sub.compressor->kneeWidthDb.load(), 0.0);
 
     rig.clockMs = 40 + 38;
@@ -383,7 +383,7 @@ TEST (SubProcessor, RatioHoldsUntilTheClockMovesThirtyNineMilliseconds)
     rig.processSine (1000.0, 0.1);
     EXPECT_TRUE (near (ratio.load(), ratioTableA[6])) << ratio.load();
 
-    rig.sub.setParameter (1, 1.0f);
+    rig.sub.setParameter (SubProcessor::ratioTableCode, 1.0f);
     rig.clockMs += 40;
     rig.processSine (1000.0, 0.1);
     EXPECT_TRUE (near (ratio.load(), ratioTableB[6])) << "second table " << ratio.load();
@@ -392,7 +392,7 @@ TEST (SubProcessor, RatioHoldsUntilTheClockMovesThirtyNineMilliseconds)
 TEST (SubProcessor, AnotherNameTakesTheStepAsTheRatio)
 {
     SubRig rig (2, 44100.0, 512, "processor2");
-    rig.sub.setParameter (5, 3.0f);
+    rig.sub.setParameter (SubProcessor::ratioIndexCode, 3.0f);
     rig.processSine (1000.0, 0.1);
     EXPECT_GE (rig.sub.compressor->ratio.load(), 3.0);
     EXPECT_LT (rig.sub.compressor->ratio.load(), 3.003);
@@ -407,7 +407,7 @@ TEST (SubProcessor, RedrawsGoOnAcrossTheClockWrap)
     EXPECT_GE (ratio.load(), ratioTableA[0]);
     EXPECT_LT (ratio.load(), ratioTableA[1]);
 
-    rig.sub.setParameter (5, 4.0f);
+    rig.sub.setParameter (SubProcessor::ratioIndexCode, 4.0f);
     rig.clockMs = 0xFFFFFFF0u + 38u; // wrapped to 22
     rig.processSine (1000.0, 0.1);
     EXPECT_LT (ratio.load(), ratioTableA[1]);
@@ -454,7 +454,7 @@ TEST (SubProcessor, OwnTwoTimesRouteRunsTheDetectorAtTheBaseRateOnDoubleBlocks)
 TEST (SubProcessor, RateChangeFromAnotherThreadLandsWithTheNextBlock)
 {
     SubRig rig;
-    rig.sub.setParameter (12, 0.0f);
+    rig.sub.setParameter (SubProcessor::oversamplingSwitchCode, 0.0f);
 
     // Off the message thread the new rate waits for the audio thread; the latency is known at once.
     std::thread sender ([&rig] { rig.oversample (1.0f, 1.0f); });

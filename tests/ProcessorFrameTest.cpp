@@ -400,5 +400,5 @@ TEST (ProcessorFrame, PrepareWithANonPositiveRateChangesNothing)
     h->prepareToPlay (-44100.0, 1024);
     EXPECT_DOUBLE_EQ (h->processSpec.sampleRate, 48000.0);
     EXPECT_EQ (h->processSpec.maximumBlockSize, 256u);
-    EXPECT_EQ (h->historyLength, 2);
+    EXPECT_EQ (h->getMeters().getHistoryLength(), 2);
 }

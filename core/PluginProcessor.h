@@ -252,7 +252,7 @@ private:
     // be written, the built-in defaults stay and fill both slots.
     void startFromPresets();
 
-public:
+    //==============================================================================
     DspContext dspContext;
     juce::StringArray parameterIds;
 
@@ -325,7 +325,7 @@ public:
 
     Dormant dormant { dspContext };
 
-private:
+    //==============================================================================
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;
     juce::AudioProcessorParameter* bypassParameter = nullptr;

@@ -108,11 +108,13 @@ public:
 
     // Installs a preset's state block, switches "Bypass" on until the state's own value
     // comes back, clears the version setting, replays every parameter and prepares the
-    // chain again at the current rate and block size.
+    // chain again at the current rate and block size. The state goes in outside the
+    // callback lock; the replay and the re-preparation hold it, so no block overlaps them.
     void loadPresetState (const juce::MemoryBlock& data);
 
     // The A/B slots. Switching leaves the live state in the active slot's block and
-    // installs the other slot's; copying gives the inactive slot the live state.
+    // installs the other slot's; copying gives the inactive slot the live state. A slot's
+    // state goes in as a host's does: each change it forwards takes the callback lock.
     void switchStateSlot (int slot);
     void copyToOtherSlot();
     int getActiveStateSlot() const noexcept { return activeStateSlot; }
@@ -164,15 +166,6 @@ public:
     static float gainReductionMeterValue (float reductionDb) noexcept;
 
     //==============================================================================
-    // The mixer's state: the dry share of "Mix" sits in wetProportion.
-    struct DryWetMix
-    {
-        DryWetMix();
-        juce::AudioBuffer<double> mixBuffer { 2, 4096 };
-        juce::dsp::DryWetMixer<double> dryWetMixer;
-        int mixingRule = 4;
-    };
-
     using LinearSmoothed = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
 
     // Built and prepared as designed, but no block runs them. "Release" still sets the
@@ -310,6 +303,14 @@ private:
     std::unique_ptr<GainRamp> outputGainRamp = std::make_unique<GainRamp>();
     MultiModeFilter outputLowPass { 1 };   // 31.1 kHz, above 48 kHz only
 
+    // The mixer's state: the dry share of "Mix" sits in wetProportion.
+    struct DryWetMix
+    {
+        DryWetMix();
+        juce::AudioBuffer<double> mixBuffer { 2, 4096 };
+        juce::dsp::DryWetMixer<double> dryWetMixer;
+        int mixingRule = 4;
+    };
     std::unique_ptr<DryWetMix> mixer = std::make_unique<DryWetMix>();
     // "Mix" sets it on any thread; the audio thread hands it to the mixer.
     std::atomic<double> wetProportion { 1.0 };

@@ -40,7 +40,7 @@ struct Instance
         layout.outputBuses.add (juce::AudioChannelSet::stereo());
         processor->setBusesLayout (layout);
 
-        auto& sub = processor->subProcessor;
+        auto& sub = processor->getSubProcessor();
         sub.jitterRandom.setSeed (11);
         sub.textureBell.setRandomSeed (12);
         sub.textureHighPass.setRandomSeed (13);

@@ -140,15 +140,15 @@ void StageBands (benchmark::State& state)
     auto& p = *instance.processor;
     runStage (state, instance, [&p] (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& detector)
     {
-        p.eqBand2.process (main, detector);
-        p.eqBand1.process (main, detector);
+        p.getEqBand2().process (main, detector);
+        p.getEqBand1().process (main, detector);
     });
 }
 
 void StageDetectorChain (benchmark::State& state)
 {
     Instance instance (stageRate, stageBlock, -1);
-    auto& sub = instance.processor->subProcessor;
+    auto& sub = instance.processor->getSubProcessor();
     runStage (state, instance, [&sub] (juce::AudioBuffer<double>&, juce::AudioBuffer<double>& detector)
     {
         sub.processDetector (detector);
@@ -158,7 +158,7 @@ void StageDetectorChain (benchmark::State& state)
 void StageFollowerAndGain (benchmark::State& state)
 {
     Instance instance (stageRate, stageBlock, -1);
-    auto& compressor = *instance.processor->subProcessor.compressor;
+    auto& compressor = *instance.processor->getSubProcessor().compressor;
     runStage (state, instance, [&compressor] (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& detector)
     {
         benchmark::DoNotOptimize (compressor.process (main, detector));
@@ -169,7 +169,7 @@ void StageOversampling (benchmark::State& state)
 {
     const int os = (int) state.range (0);
     Instance instance (stageRate, stageBlock, os);
-    auto& manager = *instance.processor->subProcessor.oversampling;
+    auto& manager = *instance.processor->getSubProcessor().oversampling;
     runStage (state, instance, [&manager] (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& detector)
     {
         const juce::dsp::AudioBlock<double> mainBlock (main);

@@ -8,12 +8,6 @@
 #include <cmath>
 #include <utility>
 
-namespace
-{
-const juce::String invalidTree { "Invalid Tree!!" };
-
-} // namespace
-
 //==============================================================================
 PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -30,7 +24,6 @@ PluginProcessor::PluginProcessor()
     refreshInfoStrings();
     subProcessor.resetHighPassMode();
     subProcessor.setNumChannels (getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0);
-    resetMeters();
 
     for (const auto& id : parameterIds)
         parameters.addParameterListener (id, this);
@@ -137,30 +130,14 @@ void PluginProcessor::reset()
         mixer->dryWetMixer.reset();
 
         skippedByHostBypass = false;
-
-        // The audio thread's side of the meters.
-        for (size_t i = 0; i < levelHistories.size(); ++i)
-        {
-            std::fill (levelHistories[i].begin(), levelHistories[i].end(), 0.0f);
-            averageLevels[i].store (meterFloor);
-            averageFresh[i].store (false);
-        }
+        meters.resetMeasurements();
     }
 
+    // The displayed values belong to the message thread; from elsewhere, timer 8 resets them.
     if (juce::MessageManager::existsAndIsCurrentThread())
-        resetMeterDisplays();
+        meters.resetDisplays();
     else
-        meterDisplaysNeedReset.store (true);
-}
-
-void PluginProcessor::resetMeterDisplays()
-{
-    meterDisplaysNeedReset.store (false);
-    resetMeters();
-    lastAverageLevels.fill (-90.0);
-
-    for (auto& smoother : historySmoothers)
-        smoother.setCurrentAndTargetValue (averageResetLevel);
+        meters.requestDisplayReset();
 }
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
@@ -275,9 +252,9 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     mixer->dryWetMixer.reset();
     mixer->dryWetMixer.prepare (processSpec);
 
-    resetMeters();
+    meters.resetMeters (processSpec.sampleRate);
     startTimer (8, 50);
-    resetLevelHistories (processSpec);
+    meters.resetLevelHistories (processSpec);
     startTimer (11, 50);
 
     // Band 1 cuts around 130 Hz, band 2 lifts around 6 kHz; "ratio" is left as constructed.
@@ -418,7 +395,7 @@ void PluginProcessor::processHostBypass (juce::AudioBuffer<double>& buffer)
     if (oversamplingValue.load() != 0.0f)
     {
         replaceNonFinite (buffer);
-        subProcessor.oversampling->getDelayLine (0).processBlock (buffer);
+        subProcessor.delayByLatencyA (buffer);
     }
 }
 
@@ -455,11 +432,13 @@ void PluginProcessor::processBlockInternal (juce::AudioBuffer<double>& buffer)
 
     dryBuffer.makeCopyOf (inputBuffer, true);
     if (oversamplingValue.load() != 0.0f)
-        subProcessor.oversampling->getDelayLine (0).processBlock (dryBuffer);
+        subProcessor.delayByLatencyA (dryBuffer);
 
-    meterBlock (inputBuffer, 0);
+    const int meteredChannels = getMainBusNumInputChannels();
+    const bool monoLayout = processSpec.numChannels < 2;
+    meters.measureBlock (inputBuffer, 0, meteredChannels, monoLayout);
     const auto& processed = processChain (inputBuffer, detectorBuffer);
-    meterBlock (processed, 1);
+    meters.measureBlock (processed, 1, meteredChannels, monoLayout);
 
     const auto& output = bypassValue.load() != 0.0f ? dryBuffer : processed;
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -527,7 +506,7 @@ const juce::AudioBuffer<double>& PluginProcessor::processChain (juce::AudioBuffe
 
     // The mix: dry as late as the wet path (the oversampling's latency), against the wet.
     if (oversamplingValue.load() != 0.0f)
-        subProcessor.oversampling->getDelayLine (1).processBlock (dry);
+        subProcessor.delayByLatencyB (dry);
 
     auto& mix = *mixer;
     mix.dryWetMixer.setWetMixProportion (wetProportion.load());
@@ -543,193 +522,21 @@ const juce::AudioBuffer<double>& PluginProcessor::processChain (juce::AudioBuffe
 }
 
 //==============================================================================
-namespace
-{
-float levelDb (double x) noexcept
-{
-    // Non-finite input must not latch a meter.
-    if (! (x > 0.0) || ! std::isfinite (x))
-        return -100.0f;
-    return (float) juce::jmax (-100.0, 20.0 * std::log10 (x));
-}
-
-void offerHighest (std::atomic<float>& slot, float level) noexcept
-{
-    float current = slot.load();
-    while (level > current && ! slot.compare_exchange_weak (current, level)) {}
-}
-
-void offerHighest (std::atomic<double>& slot, double level) noexcept
-{
-    double current = slot.load();
-    while (level > current && ! slot.compare_exchange_weak (current, level)) {}
-}
-} // namespace
-
-void PluginProcessor::meterBlock (const juce::AudioBuffer<double>& block, int direction)
-{
-    const int numSamples = block.getNumSamples();
-    const int mainChannels = getMainBusNumInputChannels();
-    const int base = direction * 2;
-
-    // Each channel's RMS once, for the meters and the average histories alike.
-    float rmsDb[2] {};
-    for (int ch = 0; ch < 2; ++ch)
-        rmsDb[ch] = ch < block.getNumChannels() ? levelDb (block.getRMSLevel (ch, 0, numSamples)) : -100.0f;
-
-    const auto peakDb = [&] (int ch)
-    {
-        return ch < block.getNumChannels() ? levelDb (block.getMagnitude (ch, 0, numSamples)) : -100.0f;
-    };
-
-    const auto offerFollow = [this] (int slot, float level)
-    {
-        latestFollowDb[(size_t) slot].store (level);
-        offerHighest (pendingFollowMaxDb[(size_t) slot], level);
-    };
-
-    float rms = meterFloor, peak = meterFloor;
-    if (mainChannels >= 1)
-    {
-        rms = rmsDb[0];
-        peak = peakDb (0);
-    }
-    offerHighest (pendingRmsDb[(size_t) base], rms);
-    offerHighest (pendingPeakDb[(size_t) base], peak);
-    offerFollow (base, getTotalNumInputChannels() >= 1 ? rms : -100.0f);
-
-    if (mainChannels > 1)
-    {
-        rms = rmsDb[1];
-        peak = peakDb (1);
-        offerHighest (pendingRmsDb[(size_t) base + 1], rms);
-        offerHighest (pendingPeakDb[(size_t) base + 1], peak);
-        if (mainChannels == 2)
-            offerFollow (base + 1, rms);
-    }
-
-    // A mono layout averages the one channel into both histories.
-    const bool mono = processSpec.numChannels < 2;
-    updateAverageLevel (rmsDb[0], base);
-    updateAverageLevel (mono ? rmsDb[0] : rmsDb[1], base + 1);
-}
-
-void PluginProcessor::updateAverageLevel (float level, int slot)
-{
-    auto& history = levelHistories[(size_t) slot];
-    const int length = juce::jmin (historyLength, history.size());
-    if (length <= 0)
-        return;
-
-    float* h = history.getRawDataPointer();
-    for (int i = 0; i < length - 1; ++i)
-        h[i] = h[i + 1];
-    h[length - 1] = level;
-
-    double sum = 0.0;
-    for (int i = 0; i < length; ++i)
-        sum += h[i];
-    const double mean = sum / historyLength;
-
-    offerHighest (averageLevels[(size_t) slot], mean);
-    averageFresh[(size_t) slot].store (true);
-}
-
 float PluginProcessor::getPeakLevel (int direction) const
 {
     if (bypassValue.load() != 0.0f || (direction != 0 && direction != 1))
         return meterFloor;
 
-    const auto base = (size_t) direction * 2;
-    if (getMainBusNumInputChannels() > 1)
-        return (float) ((peakMeters[base].getCurrentValue() + peakMeters[base + 1].getCurrentValue()) * 0.5);
-
-    return (float) peakMeters[base].getCurrentValue();
+    return meters.getPeakLevel (direction, getMainBusNumInputChannels() > 1);
 }
 
 float PluginProcessor::takeAverageLevel (int direction, int channel)
 {
     const int slot = direction * 2 + channel;
     if (bypassValue.load() != 0.0f || ! juce::isPositiveAndBelow (slot, 4) || ! juce::isPositiveAndBelow (channel, 2))
-        return averageResetLevel;
+        return LevelMeters::averageResetLevel;
 
-    const auto s = (size_t) slot;
-    if (averageFresh[s].exchange (false))
-    {
-        lastAverageLevels[s] = averageLevels[s].exchange (averageResetLevel);
-        return (float) lastAverageLevels[s];
-    }
-
-    return (float) lastAverageLevels[s];
-}
-
-void PluginProcessor::resetMeters()
-{
-    const double rate = processSpec.sampleRate;
-
-    for (size_t i = 0; i < 4; ++i)
-    {
-        peakMeters[i].reset (rate, 4.0);
-        rmsMeters[i].reset (rate, 2.0);
-        followMeters[i].reset (rate, (double) 0.4f);
-        for (auto* meter : { &peakMeters[i], &rmsMeters[i], &followMeters[i] })
-            meter->setCurrentAndTargetValue (meterFloor);
-
-        pendingPeakDb[i].store (noLevel);
-        pendingRmsDb[i].store (noLevel);
-        pendingFollowMaxDb[i].store (noLevel);
-        latestFollowDb[i].store (noLevel);
-    }
-}
-
-void PluginProcessor::resetLevelHistories (const juce::dsp::ProcessSpec& spec)
-{
-    const auto length = (int) (2.0 * std::pow (1024.0 / juce::jmax (1u, spec.maximumBlockSize), 0.2));
-    historyLength = length < 1 ? 16 : length;
-
-    for (auto& history : levelHistories)
-    {
-        history.clearQuick();
-        history.insertMultiple (0, 0.0f, historyLength);
-    }
-
-    for (auto& smoother : historySmoothers)
-    {
-        smoother.reset (spec.sampleRate, 2.0);
-        smoother.setCurrentAndTargetValue (averageResetLevel);
-    }
-}
-
-void PluginProcessor::applyPendingMeterLevels()
-{
-    const auto peakRule = [this] (LinearSmoothed& meter, float level)
-    {
-        if (level > meter.getCurrentValue())
-            meter.setCurrentAndTargetValue (level);
-        else
-            meter.setTargetValue (meterFloor); // the same target again does not restart the glide
-    };
-
-    const auto followRule = [] (LinearSmoothed& meter, float level)
-    {
-        if (meter.getCurrentValue() > level)
-            meter.setTargetValue (level);
-        else
-            meter.setCurrentAndTargetValue (level);
-    };
-
-    for (size_t i = 0; i < 4; ++i)
-    {
-        if (const float level = pendingPeakDb[i].exchange (noLevel); level != noLevel)
-            peakRule (peakMeters[i], level);
-        if (const float level = pendingRmsDb[i].exchange (noLevel); level != noLevel)
-            peakRule (rmsMeters[i], level);
-        if (const float highest = pendingFollowMaxDb[i].exchange (noLevel); highest != noLevel)
-        {
-            followRule (followMeters[i], highest);
-            followRule (followMeters[i], latestFollowDb[i].load());
-        }
-    }
+    return meters.takeAverageLevel (slot);
 }
 
 float PluginProcessor::gainReductionMeterValue (float reductionDb) noexcept
@@ -890,17 +697,11 @@ void PluginProcessor::timerCallback (int timerID)
             break;
 
         case 8:
-            if (meterDisplaysNeedReset.load())
-                resetMeterDisplays();
-            applyPendingMeterLevels();
-            for (auto* meters : { &peakMeters, &rmsMeters, &followMeters })
-                for (auto& meter : *meters)
-                    meter.skip (skipSamples);
+            meters.tickPeakMeters (skipSamples);
             break;
 
         case 11:
-            for (auto& smoother : historySmoothers)
-                smoother.skip (skipSamples);
+            // Its tick only closes the undo transaction and reports the latency, as every tick does.
             break;
 
         case textureHighPassTimerId:
@@ -981,79 +782,22 @@ void PluginProcessor::sanitiseParameterValues (juce::XmlElement& xml) const
 //==============================================================================
 juce::var PluginProcessor::getExtraProperty (juce::String id, juce::String type)
 {
-    const juce::ScopedLock sl (stateLock);
-    const auto& state = parameters.state;
-
-    for (const auto& child : state)
-        if (child.getType().toString().equalsIgnoreCase (type)
-            && child.getProperty ("id").toString().equalsIgnoreCase (id))
-            return child.getProperty ("value");
-
-    return invalidTree;
+    return settings.get (id, type);
 }
 
 void PluginProcessor::setExtraProperty (juce::var value, juce::String id, juce::String type)
 {
-    const juce::ScopedLock sl (stateLock);
-    auto& state = parameters.state;
-    bool matched = false;
-
-    for (auto child : state)
-    {
-        if (child.getType().toString().equalsIgnoreCase (type)
-            && child.getProperty ("id").toString().equalsIgnoreCase (id))
-        {
-            child.setProperty ("value", value, &undoManager);
-            matched = true;
-        }
-    }
-
-    if (! matched)
-    {
-        juce::ValueTree node { juce::Identifier (type) };
-        node.setProperty ("id", id, &undoManager);
-        node.setProperty ("value", value, &undoManager);
-        state.appendChild (node, &undoManager);
-    }
+    settings.set (value, id, type);
 }
 
 juce::String PluginProcessor::readPresetName()
 {
-    const juce::ScopedLock sl (stateLock);
-    const auto& state = parameters.state;
-
-    if (! state.getChildWithName (extraNodeType).isValid())
-        return "Empty";
-
-    for (const auto& child : state)
-        if (child.getType().toString().equalsIgnoreCase (extraNodeType)
-            && child.getProperty ("id") == juce::var (presetNameSettingId))
-            return child.getProperty ("value").toString();
-
-    return "false";
+    return settings.readPresetName();
 }
 
 void PluginProcessor::writePresetName (const juce::String& name)
 {
-    const juce::ScopedLock sl (stateLock);
-    auto& state = parameters.state;
-
-    for (auto child : state)
-    {
-        if (child.getType().toString().equalsIgnoreCase (extraNodeType)
-            && child.getProperty ("id") == juce::var (presetNameSettingId))
-        {
-            child.setProperty ("id", presetNameSettingId, &undoManager);
-            child.setProperty ("value", name, &undoManager);
-            return;
-        }
-    }
-
-    // Added like any other setting, so the file written next carries its name.
-    juce::ValueTree node { juce::Identifier (extraNodeType) };
-    node.setProperty ("id", presetNameSettingId, &undoManager);
-    node.setProperty ("value", name, &undoManager);
-    state.appendChild (node, &undoManager);
+    settings.writePresetName (name);
 }
 
 void PluginProcessor::setControlFlag (juce::String controlId, int value)
@@ -1096,7 +840,7 @@ void PluginProcessor::refreshInfoStrings()
 //==============================================================================
 void PluginProcessor::startFromPresets()
 {
-    presetFolder = getPresetFolder();
+    presetFolder = ::getPresetFolder();
 
     auto list = findPresetFiles (presetFolder, {});
     list = ensureDefaultPreset (*this, list);
@@ -1129,63 +873,80 @@ void PluginProcessor::startFromPresets()
 
 juce::var PluginProcessor::readDefaultPresetValue (juce::String id, juce::String type)
 {
-    const juce::var invalid { "InvalidTree" };
-
-    // Without a "Default", the first entry is another preset, whose settings are not these.
-    const auto list = moveDefaultPresetFirst (findPresetFiles (presetFolder, {}));
-    if (list.isEmpty() || ! isDefaultPresetFile (list.getFirst()))
-        return invalid;
-
-    const auto xml = readPresetXml (list.getFirst());
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType))
-        return invalid;
-
-    // Entries are matched by attribute position (id first, value second), as the
-    // writers create them; the id is compared exactly.
-    for (const auto* child : xml->getChildIterator())
-        if (child->getTagName().equalsIgnoreCase (type)
-            && child->getNumAttributes() >= 2
-            && child->getAttributeValue (0) == id)
-            return child->getAttributeValue (1);
-
-    return invalid;
+    return readDefaultPresetSetting (presetFolder, id, type);
 }
 
 void PluginProcessor::writeSettingToPresetFiles (juce::var value, juce::String id, juce::String type, juce::var initialValue)
 {
-    for (const auto& file : findPresetFiles (presetFolder, {}))
+    ::writeSettingToPresetFiles (presetFolder, value, id, type, initialValue);
+}
+
+//==============================================================================
+void PluginProcessor::loadPresetState (const juce::MemoryBlock& data)
+{
+    bypassValue.exchange (1.0f);
+    setExtraProperty (0, versionSettingId, extraNodeType);
+
+    // Installing the state notifies each parameter's listeners under that parameter's
+    // lock, and those listeners take the callback lock: holding the callback lock here
+    // would take the two in the opposite order to a host's automation, a deadlock.
+    // Every change it forwards is applied under the callback lock by itself.
+    setStateInformation (data.getData(), (int) data.getSize());
+
     {
-        auto xml = readPresetXml (file);
-        if (xml == nullptr)
-            continue;
+        // The replay and the re-preparation must not overlap a block in progress.
+        const juce::ScopedLock sl (getCallbackLock());
 
-        const auto isOfType = [&type] (const juce::XmlElement& e) { return e.getTagName().equalsIgnoreCase (type); };
-        const auto hasId = [&id] (const juce::XmlElement& e) { return e.getNumAttributes() > 0 && e.getAttributeValue (0) == id; };
+        for (const auto& id : parameterIds)
+            if (auto* value = parameters.getRawParameterValue (id))
+                parameterChanged (id, value->load());
 
-        bool hasSettings = false, hasEntry = false;
-        for (const auto* child : xml->getChildIterator())
-        {
-            hasSettings = hasSettings || isOfType (*child);
-            hasEntry = hasEntry || hasId (*child);
-        }
-
-        if (xml->getTagName().equalsIgnoreCase (stateType) && hasSettings)
-        {
-            if (! hasEntry)
-            {
-                auto* node = xml->createNewChildElement (type);
-                node->setAttribute ("id", id);
-                node->setAttribute ("value", initialValue.toString());
-            }
-
-            for (auto* child : xml->getChildIterator())
-                if (isOfType (*child) && hasId (*child))
-                    child->setAttribute ("value", value.toString());
-        }
-
-        // Files whose root or settings did not match are written back as they parsed.
-        writePresetXml (file, *xml);
+        prepareToPlay (processSpec.sampleRate, (int) processSpec.maximumBlockSize);
     }
+}
+
+void PluginProcessor::switchStateSlot (int slot)
+{
+    // Installed like a host's state: each change it forwards takes the callback lock by
+    // itself (see loadPresetState for why the lock is not held around it).
+    const bool toB = slot != 0;
+    auto& leaving = toB ? stateSlotA : stateSlotB;
+    const auto& entering = toB ? stateSlotB : stateSlotA;
+    activeStateSlot = toB ? 1 : 0;
+    getStateInformation (leaving);
+    setStateInformation (entering.getData(), (int) entering.getSize());
+}
+
+void PluginProcessor::copyToOtherSlot()
+{
+    // Only the live state is read, under the state lock: no block is held out.
+    getStateInformation (activeStateSlot != 0 ? stateSlotA : stateSlotB);
+}
+
+void PluginProcessor::clearUnsavedMark()
+{
+    setExtraProperty (0, redDotSettingId, extraNodeType);
+    presetChangePending = false;
+}
+
+float PluginProcessor::getMirroredValue (const juce::String& parameterId) const
+{
+    const auto* mirror = findMirror (parameterId);
+    return mirror != nullptr ? mirror->load() : 0.0f;
+}
+
+const std::atomic<float>* PluginProcessor::findMirror (const juce::String& id) const
+{
+    for (const auto& [mirrorId, mirror] : { std::pair { &bypassId, &bypassValue }, { &phaseFlipId, &phaseFlipValue },
+                                            { &oversamplingId, &oversamplingValue }, { &oversamplingTypeId, &oversamplingTypeValue },
+                                            { &sidechainId, &sidechainValue }, { &attackId, &attackValue },
+                                            { &releaseId, &releaseValue }, { &ratioId, &ratioValue }, { &inId, &inValue },
+                                            { &outId, &outValue }, { &mixId, &mixValue }, { &sidechainHpfId, &sidechainHpfValue },
+                                            { &subId, &subValue }, { &hammerId, &hammerValue } })
+        if (*mirrorId == id)
+            return mirror;
+
+    return nullptr;
 }
 
 //==============================================================================

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "core/LevelMeters.h"
+#include "core/StateSettings.h"
 #include "dsp/GainRamp.h"
 #include "dsp/DspContext.h"
 #include "dsp/DynamicsPair.h"
@@ -75,7 +77,7 @@ public:
     static constexpr int textureBellTimerId = 21;
 
     //==============================================================================
-    // Settings kept in the EXTRA nodes of the state tree (message thread).
+    // Settings kept in the EXTRA nodes of the state tree (message thread; see StateSettings).
     juce::var getExtraProperty (juce::String id, juce::String type);
     void setExtraProperty (juce::var value, juce::String id, juce::String type);
 
@@ -91,10 +93,10 @@ public:
 
     void refreshInfoStrings();
 
-    // Settings stored in the preset files on disk (message thread). The first reads
-    // the setting from the "Default" preset, or "InvalidTree"; the second writes it
-    // into every preset file that has settings, adding it with initialValue first
-    // where it is missing.
+    // Settings stored in the preset files of the preset folder (message thread). The
+    // first reads the setting from the "Default" preset, or "InvalidTree"; the second
+    // writes it into every preset file that has settings, adding it with initialValue
+    // first where it is missing.
     juce::var readDefaultPresetValue (juce::String id, juce::String type);
     void writeSettingToPresetFiles (juce::var value, juce::String id, juce::String type, juce::var initialValue);
 
@@ -102,19 +104,152 @@ public:
     juce::AudioProcessorValueTreeState& getValueTreeState() { return parameters; }
 
     //==============================================================================
+    // The editor's operations (message thread).
+
+    // Installs a preset's state block, switches "Bypass" on until the state's own value
+    // comes back, clears the version setting, replays every parameter and prepares the
+    // chain again at the current rate and block size. The state goes in outside the
+    // callback lock; the replay and the re-preparation hold it, so no block overlaps them.
+    void loadPresetState (const juce::MemoryBlock& data);
+
+    // The A/B slots. Switching leaves the live state in the active slot's block and
+    // installs the other slot's; copying gives the inactive slot the live state. A slot's
+    // state goes in as a host's does: each change it forwards takes the callback lock.
+    void switchStateSlot (int slot);
+    void copyToOtherSlot();
+    int getActiveStateSlot() const noexcept { return activeStateSlot; }
+    const juce::MemoryBlock& getStateSlot (int slot) const noexcept { return slot == 0 ? stateSlotA : stateSlotB; }
+
+    // The unsaved-changes mark: the stored setting and the change timer 0 has yet to mark.
+    void clearUnsavedMark();
+    bool isPresetChangePending() const noexcept { return presetChangePending.load(); }
+    void setPresetChangePending (bool pending) noexcept { presetChangePending.store (pending); }
+
+    // Asks the editor to tell the host that settings changed; the editor takes the request.
+    void requestPanelRefresh() noexcept { panelNeedsRefresh.store (true); }
+    bool takePanelRefreshRequest() noexcept { return panelNeedsRefresh.exchange (false); }
+    bool isPanelRefreshRequested() const noexcept { return panelNeedsRefresh.load(); }
+
+    // The theme the editor applied last, and the panel's design height.
+    int getThemeIndex() const noexcept { return themeIndex; }
+    void setThemeIndex (int index) noexcept { themeIndex = index; }
+    double getDesignHeight() const noexcept { return designHeight; }
+    void setDesignHeight (double height) noexcept { designHeight = height; }
+
+    const juce::String& getWrapperTypeName() const noexcept { return wrapperTypeName; }
+    const juce::String& getOperatingSystemName() const noexcept { return operatingSystemName; }
+    void setOperatingSystemName (const juce::String& name) { operatingSystemName = name; }
+
+    // The presets folder ("" without a documents root) and the presets listed at start.
+    const juce::File& getPresetFolder() const noexcept { return presetFolder; }
+    void setPresetFolder (const juce::File& folder) { presetFolder = folder; }
+    const juce::Array<juce::File>& getPresetList() const noexcept { return presetList; }
+
+    const juce::StringArray& getParameterIds() const noexcept { return parameterIds; }
+    // The atomic mirror the audio thread reads of a parameter ("InfoDump" and "GR" have none: 0).
+    float getMirroredValue (const juce::String& parameterId) const;
+
+    // Whether the host's transport ran at the last block (written by the audio thread).
+    bool isHostPlaying() const noexcept { return hostIsPlaying.load(); }
+    void setHostIsPlaying (bool playing) noexcept { hostIsPlaying.store (playing); }
+
+    const juce::dsp::ProcessSpec& getProcessSpec() const noexcept { return processSpec; }
+
+    //==============================================================================
     // Meter values for the editor (message thread). Direction 0 is the input, 1 the output.
+    static constexpr float meterFloor = LevelMeters::meterFloor;
     float getPeakLevel (int direction) const;
     float takeAverageLevel (int direction, int channel);
-    void resetMeters();
-    void resetLevelHistories (const juce::dsp::ProcessSpec& spec);
+    const LevelMeters& getMeters() const noexcept { return meters; }
 
     // The host's gain-reduction meter (0..1) for a reduction in dB.
     static float gainReductionMeterValue (float reductionDb) noexcept;
 
     //==============================================================================
+    using LinearSmoothed = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
+
+    // Built and prepared as designed, but no block runs them. "Release" still sets the
+    // pair's release.
+    struct Dormant
+    {
+        explicit Dormant (const DspContext& context);
+        void prepare (const juce::dsp::ProcessSpec& spec);
+
+        std::unique_ptr<Z_283> waveshaper;
+        OversamplingManager oversampling1, oversampling2;
+        std::unique_ptr<DynamicsPair> dynamicsPair;
+        LinearSmoothed dynamicsPairSmoother;
+        float shaperSetupMode = 4.0f;
+        std::unique_ptr<juce::dsp::StateVariableTPTFilter<double>> stateVariableFilter;
+        std::unique_ptr<MultiModeFilter> lowCutFilter;
+        double lowCutFrequency = 60.0;
+        std::unique_ptr<Z_283> secondWaveshaper;
+        double secondWaveshaperAmount = 0.04;
+    };
+
+    // The chain's parts, for the editor's meters and for tests. Settings reach them
+    // under the callback lock only.
+    SubProcessor& getSubProcessor() noexcept { return subProcessor; }
+    const SubProcessor& getSubProcessor() const noexcept { return subProcessor; }
+    Z71& getEqBand1() noexcept { return eqBand1; }
+    Z71& getEqBand2() noexcept { return eqBand2; }
+    GainRamp& getInputGainRamp() noexcept { return *inputGainRamp; }
+    GainRamp& getSidechainGainRamp() noexcept { return *sidechainGainRamp; }
+    GainRamp& getOutputGainRamp() noexcept { return *outputGainRamp; }
+    MultiModeFilter& getOutputLowPass() noexcept { return outputLowPass; }
+    const Dormant& getDormant() const noexcept { return dormant; }
+    double getWetProportion() const noexcept { return wetProportion.load(); }
+    // The key of the last block, after its ramp.
+    const juce::AudioBuffer<double>& getDetectorBuffer() const noexcept { return detectorBuffer; }
+
+private:
+    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    template <typename Sample>
+    void processInSlices (juce::AudioBuffer<Sample>& buffer, bool hostBypassed);
+    void processBlockInternal (juce::AudioBuffer<double>& buffer);
+    const juce::AudioBuffer<double>& processChain (juce::AudioBuffer<double>& dry, const juce::AudioBuffer<double>& key);
+    void copyKey (const juce::AudioBuffer<double>& buffer, int mainChannels);
+    void processHostBypass (juce::AudioBuffer<double>& buffer);
+    bool canProcess (int numChannels, int numSamples) const noexcept;
+    static void replaceNonFinite (juce::AudioBuffer<double>& buffer) noexcept;
+
+    // Any thread records the latency; only the message thread reports it to the host.
+    void updateLatency();
+    void reportLatency();
+
+    // Audio-thread scratch, sized by prepareToPlay for its maximum block.
+    juce::AudioBuffer<double> hostDoubleBuffer;
+    int preparedBlockSize = 0;
+    // Set by the host's bypass call; the next processed block starts the oversampling afresh.
+    bool skippedByHostBypass = false;
+    // The latency of the current oversampling setting, in samples, for reportLatency.
+    std::atomic<int> latencyToReport { 0 };
+
+    using ValueToText = std::function<juce::String (float, int)>;
+    using TextToValue = std::function<float (const juce::String&)>;
+    void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
+                            const juce::String& id, const juce::String& name, float defaultValue,
+                            float minimum, float maximum, float interval, float skew, bool symmetricSkew,
+                            ValueToText valueToText, TextToValue textToValue);
+
+    // Makes a parsed state safe to install: a PARAM value that is not a finite
+    // number keeps the parameter's current value.
+    void sanitiseParameterValues (juce::XmlElement& xml) const;
+
+    // The value a parameter's mirror holds, or null for a parameter without one.
+    const std::atomic<float>* findMirror (const juce::String& parameterId) const;
+
+    // Lists the presets folder into presetList (creating "Default" when missing) and
+    // starts from "Default", filling both A/B slots with it. When "Default" could not
+    // be written, the built-in defaults stay and fill both slots.
+    void startFromPresets();
+
+    //==============================================================================
     DspContext dspContext;
     juce::StringArray parameterIds;
 
+    // The parameters' mirrors: the audio thread reads these, never the tree.
     float infoDumpValue = 0.0f;
     std::atomic<float> bypassValue { 0.0f };
     std::atomic<float> phaseFlipValue { 0.0f };
@@ -168,6 +303,7 @@ public:
     std::unique_ptr<GainRamp> outputGainRamp = std::make_unique<GainRamp>();
     MultiModeFilter outputLowPass { 1 };   // 31.1 kHz, above 48 kHz only
 
+    // The mixer's state: the dry share of "Mix" sits in wetProportion.
     struct DryWetMix
     {
         DryWetMix();
@@ -186,91 +322,11 @@ public:
     juce::AudioBuffer<double> workBuffer;       // the wet path
     juce::AudioBuffer<double> bandDetectorCopy; // each band's key: the wet path as it reaches the band
 
-    using LinearSmoothed = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
-    float meterFloor = -60.0f;
-    // Owned by the message thread: timer 8 applies what the audio thread measured.
-    std::array<LinearSmoothed, 4> rmsMeters, peakMeters, followMeters;
-    std::array<std::atomic<double>, 4> averageLevels { -60.0, -60.0, -60.0, -60.0 };
-    std::array<double, 4> lastAverageLevels { -90.0, -90.0, -90.0, -90.0 };
-    std::array<std::atomic<bool>, 4> averageFresh {};
-    float averageResetLevel = -63.0f;
-    std::array<juce::Array<float>, 4> levelHistories;
-    int historyLength = 8;
-    std::array<LinearSmoothed, 4> historySmoothers;
+    LevelMeters meters;
 
-    //==============================================================================
-    // Built and prepared as designed, but no block runs them. "Release" still sets the
-    // pair's release.
-    struct Dormant
-    {
-        explicit Dormant (const DspContext& context);
-        void prepare (const juce::dsp::ProcessSpec& spec);
-
-        std::unique_ptr<Z_283> waveshaper;
-        OversamplingManager oversampling1, oversampling2;
-        std::unique_ptr<DynamicsPair> dynamicsPair;
-        LinearSmoothed dynamicsPairSmoother;
-        float shaperSetupMode = 4.0f;
-        std::unique_ptr<juce::dsp::StateVariableTPTFilter<double>> stateVariableFilter;
-        std::unique_ptr<MultiModeFilter> lowCutFilter;
-        double lowCutFrequency = 60.0;
-        std::unique_ptr<Z_283> secondWaveshaper;
-        double secondWaveshaperAmount = 0.04;
-    };
     Dormant dormant { dspContext };
 
-private:
-    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
-
-    template <typename Sample>
-    void processInSlices (juce::AudioBuffer<Sample>& buffer, bool hostBypassed);
-    void processBlockInternal (juce::AudioBuffer<double>& buffer);
-    const juce::AudioBuffer<double>& processChain (juce::AudioBuffer<double>& dry, const juce::AudioBuffer<double>& key);
-    void copyKey (const juce::AudioBuffer<double>& buffer, int mainChannels);
-    void processHostBypass (juce::AudioBuffer<double>& buffer);
-    bool canProcess (int numChannels, int numSamples) const noexcept;
-    static void replaceNonFinite (juce::AudioBuffer<double>& buffer) noexcept;
-
-    void meterBlock (const juce::AudioBuffer<double>& block, int direction);
-    // The displayed meter values, which the message thread's timers own.
-    void resetMeterDisplays();
-    void updateAverageLevel (float level, int slot);
-    void applyPendingMeterLevels();
-    // Any thread records the latency; only the message thread reports it to the host.
-    void updateLatency();
-    void reportLatency();
-
-    // Audio-thread scratch, sized by prepareToPlay for its maximum block.
-    juce::AudioBuffer<double> hostDoubleBuffer;
-    int preparedBlockSize = 0;
-    // Set by the host's bypass call; the next processed block starts the oversampling afresh.
-    bool skippedByHostBypass = false;
-    // The latency of the current oversampling setting, in samples, for reportLatency.
-    std::atomic<int> latencyToReport { 0 };
-    // A reset off the message thread leaves the displayed meter values to timer 8.
-    std::atomic<bool> meterDisplaysNeedReset { false };
-
-    // Per-block levels handed from the audio thread to timer 8: the highest since the
-    // timer last looked, and for the follow meters also the latest.
-    static constexpr float noLevel = -1000.0f;
-    std::array<std::atomic<float>, 4> pendingPeakDb, pendingRmsDb, pendingFollowMaxDb, latestFollowDb;
-
-    using ValueToText = std::function<juce::String (float, int)>;
-    using TextToValue = std::function<float (const juce::String&)>;
-    void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
-                            const juce::String& id, const juce::String& name, float defaultValue,
-                            float minimum, float maximum, float interval, float skew, bool symmetricSkew,
-                            ValueToText valueToText, TextToValue textToValue);
-
-    // Makes a parsed state safe to install: a PARAM value that is not a finite
-    // number keeps the parameter's current value.
-    void sanitiseParameterValues (juce::XmlElement& xml) const;
-
-    // Lists the presets folder into presetList (creating "Default" when missing) and
-    // starts from "Default", filling both A/B slots with it. When "Default" could not
-    // be written, the built-in defaults stay and fill both slots.
-    void startFromPresets();
-
+    //==============================================================================
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;
     juce::AudioProcessorParameter* bypassParameter = nullptr;
@@ -278,6 +334,7 @@ private:
     // The live tree is read and written under this lock, so a host saving state on
     // another thread never sees a setting half written. Never taken by the audio thread.
     juce::CriticalSection stateLock;
+    StateSettings settings { parameters.state, undoManager, stateLock };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

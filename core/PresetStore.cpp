@@ -136,7 +136,7 @@ juce::Array<juce::File> ensureDefaultPreset (PluginProcessor& processor, juce::A
     if (std::any_of (list.begin(), list.end(), isDefaultPresetFile))
         return list;
 
-    const auto folder = processor.presetFolder;
+    const auto folder = processor.getPresetFolder();
     if (folder == juce::File() || folder.createDirectory().failed())
         return list;
 
@@ -242,6 +242,68 @@ bool loadPresetFile (const juce::File& file, juce::MemoryBlock& data)
 }
 
 //==============================================================================
+juce::var readDefaultPresetSetting (const juce::File& folder, const juce::String& id, const juce::String& type)
+{
+    const juce::var invalid { "InvalidTree" };
+
+    // Without a "Default", the first entry is another preset, whose settings are not these.
+    const auto list = moveDefaultPresetFirst (findPresetFiles (folder, {}));
+    if (list.isEmpty() || ! isDefaultPresetFile (list.getFirst()))
+        return invalid;
+
+    const auto xml = readPresetXml (list.getFirst());
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType))
+        return invalid;
+
+    // Entries are matched by attribute position (id first, value second), as the
+    // writers create them; the id is compared exactly.
+    for (const auto* child : xml->getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (type)
+            && child->getNumAttributes() >= 2
+            && child->getAttributeValue (0) == id)
+            return child->getAttributeValue (1);
+
+    return invalid;
+}
+
+void writeSettingToPresetFiles (const juce::File& folder, const juce::var& value, const juce::String& id,
+                                const juce::String& type, const juce::var& initialValue)
+{
+    for (const auto& file : findPresetFiles (folder, {}))
+    {
+        auto xml = readPresetXml (file);
+        if (xml == nullptr)
+            continue;
+
+        const auto isOfType = [&type] (const juce::XmlElement& e) { return e.getTagName().equalsIgnoreCase (type); };
+        const auto hasId = [&id] (const juce::XmlElement& e) { return e.getNumAttributes() > 0 && e.getAttributeValue (0) == id; };
+
+        bool hasSettings = false, hasEntry = false;
+        for (const auto* child : xml->getChildIterator())
+        {
+            hasSettings = hasSettings || isOfType (*child);
+            hasEntry = hasEntry || hasId (*child);
+        }
+
+        if (xml->getTagName().equalsIgnoreCase (stateType) && hasSettings)
+        {
+            if (! hasEntry)
+            {
+                auto* node = xml->createNewChildElement (type);
+                node->setAttribute ("id", id);
+                node->setAttribute ("value", initialValue.toString());
+            }
+
+            for (auto* child : xml->getChildIterator())
+                if (isOfType (*child) && hasId (*child))
+                    child->setAttribute ("value", value.toString());
+        }
+
+        // Files whose root or settings did not match are written back as they parsed.
+        writePresetXml (file, *xml);
+    }
+}
+
 juce::File presetTemporaryFor (const juce::File& file)
 {
     return file.getSiblingFile ("." + file.getFileName() + temporarySuffix);

@@ -20,7 +20,7 @@ juce::File getPresetFolder();
 juce::Array<juce::File> findPresetFiles (juce::File folder, juce::Array<juce::File> list);
 
 // When no entry is the "Default" preset, writes the processor's current state as
-// "Default" into its presetFolder (creating the folder) and appends that file.
+// "Default" into its preset folder (creating the folder) and appends that file.
 juce::Array<juce::File> ensureDefaultPreset (PluginProcessor& processor, juce::Array<juce::File> list);
 
 // Puts the "Default" preset at index 0, swapping it with the entry there.
@@ -42,6 +42,14 @@ juce::MemoryBlock loadPresetData (juce::Array<juce::File> list, int index);
 
 // The bytes of one preset file, under the same rule; false when it is not read.
 bool loadPresetFile (const juce::File& file, juce::MemoryBlock& data);
+
+//==============================================================================
+// Settings stored in the preset files of a folder. The first reads the setting from
+// the "Default" preset, or "InvalidTree"; the second writes it into every preset file
+// that has settings, adding it with initialValue first where it is missing.
+juce::var readDefaultPresetSetting (const juce::File& folder, const juce::String& id, const juce::String& type);
+void writeSettingToPresetFiles (const juce::File& folder, const juce::var& value, const juce::String& id,
+                                const juce::String& type, const juce::var& initialValue);
 
 //==============================================================================
 // Helpers shared with the processor's preset-file settings.

@@ -1,6 +1,7 @@
 #include "gui/IOMeter.h"
 
 #include "BinaryData.h"
+#include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
 #include "gui/Fonts.h"
 
@@ -215,7 +216,7 @@ void IOMeter::drawReadout (juce::Graphics& g, const juce::String& text, juce::Co
 
 void IOMeter::paint (juce::Graphics& g)
 {
-    const bool bypassed = processor.bypassValue.load() != 0.0f;
+    const bool bypassed = processor.getMirroredValue (bypassId) != 0.0f;
     const float alpha = bypassed ? bypassedTextAlpha : textAlpha;
     const juce::Colour red (0xffff0000), black (0xff000000), white (0xffffffff);
     const int w = getWidth(), h = getHeight();
@@ -229,7 +230,7 @@ void IOMeter::paint (juce::Graphics& g)
     {
         // The arc shows the level after the input gain; the input detector so steps
         // twice per paint, the output detector once.
-        const float arcLevel = detectorReading (inputDetector, inputAverage) + processor.inValue.load();
+        const float arcLevel = detectorReading (inputDetector, inputAverage) + processor.getMirroredValue (inId);
         drawFrame (g, arcStripFrames, frameIndexFor (arcLevel, inputRangeLow, inputRangeHigh, needleFrameCount), arcArea);
 
         const float outputLevel = detectorReading (outputDetector, outputAverage);

@@ -68,9 +68,9 @@ PluginEditor::~PluginEditor()
 //==============================================================================
 void PluginEditor::restoreSize()
 {
-    const auto previousDesignHeight = processor.designHeight;
+    const auto previousDesignHeight = processor.getDesignHeight();
     const auto storedWidth = processor.getExtraProperty (widthSettingId, extraNodeType).toString().getDoubleValue();
-    processor.designHeight = 552.0;
+    processor.setDesignHeight (552.0);
 
     double width = designWidth, height = previousDesignHeight;
 
@@ -89,7 +89,7 @@ void PluginEditor::restoreSize()
 void PluginEditor::setupSizeLimits()
 {
     restoreSize();
-    getConstrainer()->setFixedAspectRatio (juce::jmax (0.0, designWidth / processor.designHeight));
+    getConstrainer()->setFixedAspectRatio (juce::jmax (0.0, designWidth / processor.getDesignHeight()));
     applyResizeLimits();
     addAndMakeVisible (panel);
     setSize (getWidth() + 1, getHeight() + 1);
@@ -107,7 +107,7 @@ void PluginEditor::applyResizeLimits()
     const auto maxWidth = area.isEmpty() ? unlimited : (int) ((float) area.getWidth() * 0.9f);
     const auto maxHeight = area.isEmpty() ? unlimited : (int) ((float) area.getHeight() * 0.9f);
 
-    setResizeLimits (designWidth, (int) processor.designHeight, maxWidth, maxHeight);
+    setResizeLimits (designWidth, (int) processor.getDesignHeight(), maxWidth, maxHeight);
 }
 
 void PluginEditor::setupMenuButton()
@@ -122,8 +122,8 @@ void PluginEditor::setupMenuButton()
 juce::Rectangle<int> PluginEditor::contentArea() const
 {
     const auto width = getWidth(), height = getHeight();
-    const auto widthForHeight = juce::roundToInt ((double) height * designWidth / processor.designHeight);
-    const auto heightForWidth = juce::roundToInt ((double) width * processor.designHeight / designWidth);
+    const auto widthForHeight = juce::roundToInt ((double) height * designWidth / processor.getDesignHeight());
+    const auto heightForWidth = juce::roundToInt ((double) width * processor.getDesignHeight() / designWidth);
 
     const auto size = widthForHeight >= width ? juce::Rectangle<int> (width, juce::jmin (height, heightForWidth))
                                               : juce::Rectangle<int> (widthForHeight, height);
@@ -135,7 +135,7 @@ juce::Rectangle<int> PluginEditor::scaled (float x, float y, float w, float h) c
     const auto content = contentArea();
     const auto width = (float) content.getWidth(), height = (float) content.getHeight();
     const auto horizontal = [width] (float v) { return (int) ((double) (v * width) / designWidth); };
-    const auto vertical = [height, this] (float v) { return (int) ((double) (v * height) / processor.designHeight); };
+    const auto vertical = [height, this] (float v) { return (int) ((double) (v * height) / processor.getDesignHeight()); };
 
     return juce::Rectangle<int> (horizontal (x), vertical (y), horizontal (w), vertical (h)) + content.getPosition();
 }
@@ -387,7 +387,7 @@ void PluginEditor::toggleLabelsOption()
 
     processor.writeSettingToPresetFiles (option, valueLabelsSettingId, extraNodeType, 1);
     processor.setExtraProperty (option, valueLabelsSettingId, extraNodeType);
-    processor.panelNeedsRefresh = true;
+    processor.requestPanelRefresh();
     applySettings();
 }
 
@@ -396,7 +396,7 @@ void PluginEditor::setGlobalThemeOption (int option)
     processor.setExtraProperty (option, globalThemeSettingId, extraNodeType);
     processor.writeSettingToPresetFiles (option, globalThemeSettingId, extraNodeType, 0);
     panel.applyTheme();
-    processor.panelNeedsRefresh = true;
+    processor.requestPanelRefresh();
 }
 
 //==============================================================================
@@ -482,7 +482,7 @@ void PluginEditor::editDefaultPreset (float width, float height)
 {
     // Only the Default the store itself picks: a case variant such as "default" beside
     // it is never given its data.
-    const auto list = moveDefaultPresetFirst (findPresetFiles (processor.presetFolder, {}));
+    const auto list = moveDefaultPresetFirst (findPresetFiles (processor.getPresetFolder(), {}));
     if (list.isEmpty() || ! isDefaultPresetFile (list.getFirst()))
         return;
 

@@ -119,8 +119,7 @@ void PresetManagerGui::timerCallback (int timerID)
 //==============================================================================
 void PresetManagerGui::clearUnsavedMark()
 {
-    processor.setExtraProperty (0, redDotSettingId, extraNodeType);
-    processor.presetChangePending = false;
+    processor.clearUnsavedMark();
 }
 
 void PresetManagerGui::refreshPresetList()
@@ -129,7 +128,7 @@ void PresetManagerGui::refreshPresetList()
 
     const bool hadSelectionOrText = comboBox.getSelectedId() != 0 || comboBox.getText().isNotEmpty();
 
-    auto list = listPresets (processor.presetFolder);
+    auto list = listPresets (processor.getPresetFolder());
     list = renumberPresets (list);
     list = syncPresetNamesWithFiles (list);
 
@@ -162,7 +161,7 @@ void PresetManagerGui::comboBoxChanged (juce::ComboBox*)
     const int selected = comboBox.getSelectedId();
     const bool chosenByUser = selected != std::exchange (shownSelectionId, -1);
 
-    const auto list = listPresets (processor.presetFolder);
+    const auto list = listPresets (processor.getPresetFolder());
     const auto chosen = presetFiles[selected - 1];
     const int index = chosen == juce::File() ? -1 : list.indexOf (chosen);
 
@@ -193,26 +192,7 @@ void PresetManagerGui::comboBoxChanged (juce::ComboBox*)
 
 void PresetManagerGui::loadPreset (const juce::MemoryBlock& data)
 {
-    processor.bypassValue.exchange (1.0f);
-    processor.setExtraProperty (0, versionSettingId, extraNodeType);
-
-    // Installing the state notifies each parameter's listeners under that parameter's
-    // lock, and those listeners take the callback lock: holding the callback lock here
-    // would take the two in the opposite order to a host's automation, a deadlock.
-    // Every change it forwards is applied under the callback lock by itself.
-    processor.setStateInformation (data.getData(), (int) data.getSize());
-
-    {
-        // The replay and the re-preparation must not overlap a block in progress.
-        const juce::ScopedLock sl (processor.getCallbackLock());
-
-        auto& state = processor.getValueTreeState();
-        for (const auto& id : processor.parameterIds)
-            if (auto* value = state.getRawParameterValue (id))
-                processor.parameterChanged (id, value->load());
-
-        processor.prepareToPlay (processor.processSpec.sampleRate, (int) processor.processSpec.maximumBlockSize);
-    }
+    processor.loadPresetState (data);
 
     processor.stopTimer (processorPresetChangeTimer);
     clearUnsavedMark();
@@ -287,7 +267,7 @@ PresetManagerGui::UnsavedState PresetManagerGui::captureUnsavedState()
 {
     return { processor.readPresetName(),
              (bool) processor.getExtraProperty (redDotSettingId, extraNodeType),
-             processor.presetChangePending.load() };
+             processor.isPresetChangePending() };
 }
 
 void PresetManagerGui::restoreUnsavedState (const UnsavedState& before)
@@ -299,7 +279,7 @@ void PresetManagerGui::restoreUnsavedState (const UnsavedState& before)
     if (before.marked)
         processor.setExtraProperty (1, redDotSettingId, extraNodeType);
 
-    processor.presetChangePending = before.pending;
+    processor.setPresetChangePending (before.pending);
 }
 
 void PresetManagerGui::overwriteSelectedPreset()
@@ -439,7 +419,7 @@ void PresetManagerGui::writePresetAs (const juce::File& file)
 
     processor.setStateInformation (data.getData(), (int) data.getSize());
     processor.setExtraProperty (index, presetIndexSettingId, extraNodeType);
-    processor.panelNeedsRefresh = true;
+    processor.requestPanelRefresh();
     comboBox.setSelectedId (index + 1, juce::sendNotificationAsync);
     clearUnsavedMark();
 }

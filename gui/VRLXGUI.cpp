@@ -58,8 +58,8 @@ VRLXGUI::VRLXGUI (PluginProcessor& p)
 
     addButton (abSwitch, abSwitchLook);
     addButton (abCopyButton, abCopyLook);
-    abSwitch.setToggleState (processor.activeStateSlot != 0, juce::dontSendNotification);
-    abCopyLook.setImageVariant (processor.activeStateSlot != 0);
+    abSwitch.setToggleState (processor.getActiveStateSlot() != 0, juce::dontSendNotification);
+    abCopyLook.setImageVariant (processor.getActiveStateSlot() != 0);
 
     addButton (sidechainButton, sidechainLook);
     addSlider (attackSlider, attackLook);
@@ -151,7 +151,7 @@ int VRLXGUI::scaleX (float v) const
 
 int VRLXGUI::scaleY (float v) const
 {
-    return (int) ((double) (v * 0.5f * (float) getHeight()) / processor.designHeight);
+    return (int) ((double) (v * 0.5f * (float) getHeight()) / processor.getDesignHeight());
 }
 
 float VRLXGUI::scaleXExact (float v) const
@@ -161,7 +161,7 @@ float VRLXGUI::scaleXExact (float v) const
 
 float VRLXGUI::scaleYExact (float v) const
 {
-    return (float) ((double) (v * 0.5f * (float) getHeight()) / processor.designHeight);
+    return (float) ((double) (v * 0.5f * (float) getHeight()) / processor.getDesignHeight());
 }
 
 void VRLXGUI::placeComponent (float x, float y, float w, float h, juce::Component& component)
@@ -198,7 +198,7 @@ void VRLXGUI::layoutValueButtons (juce::Component& scale, juce::OwnedArray<juce:
 {
     const auto scaleLeft = (float) scale.getX(), scaleTop = (float) scale.getY();
     const auto scaleWidth = (float) scale.getWidth(), scaleHeight = (float) scale.getHeight();
-    const auto buttonHeight = (int) ((double) ((float) getHeight() * height) / processor.designHeight);
+    const auto buttonHeight = (int) ((double) ((float) getHeight() * height) / processor.getDesignHeight());
 
     for (int k = 0; k < buttons.size(); ++k)
         buttons[k]->setBounds ((int) (scaleLeft + scaleWidth * offsets[k]),
@@ -256,30 +256,24 @@ void VRLXGUI::buttonClicked (juce::Button* button)
         const bool toB = abSwitch.getToggleState();
         abCopyLook.setImageVariant (toB);
 
-        // Leave the active slot's setting in its block, then bring back the other one.
-        auto& leaving = toB ? processor.stateSlotA : processor.stateSlotB;
-        const auto& entering = toB ? processor.stateSlotB : processor.stateSlotA;
-        processor.activeStateSlot = toB ? 1 : 0;
-        processor.getStateInformation (leaving);
-        processor.setStateInformation (entering.getData(), (int) entering.getSize());
+        processor.switchStateSlot (toB ? 1 : 0);
 
         repaint (abCopyButton.getBounds());
     }
     else if (button == &abCopyButton)
     {
-        // The inactive slot takes a copy of the live setting.
-        processor.getStateInformation (abSwitch.getToggleState() ? processor.stateSlotA : processor.stateSlotB);
+        processor.copyToOtherSlot();
     }
     else if (button == &sizeButton)
     {
         storeWindowSize();
-        processor.presetChangePending.store (true);
+        processor.setPresetChangePending (true);
     }
     else if (button == &themeButton)
     {
         // Takes effect at the next theme application.
         processor.setExtraProperty ((int) themeButton.getToggleState() + 1, themeSettingId, extraNodeType);
-        processor.panelNeedsRefresh.store (true);
+        processor.requestPanelRefresh();
         repaint();
     }
 
@@ -309,7 +303,7 @@ void VRLXGUI::timerCallback (int timerID)
         for (int i = 0; i < 2; ++i)
             repaint (extraRepaintAreas[i].toNearestInt());
 
-        gainReductionBar.hostIsPlaying = processor.hostIsPlaying.load() ? 1 : 0;
+        gainReductionBar.hostIsPlaying = processor.isHostPlaying() ? 1 : 0;
     }
 }
 
@@ -317,7 +311,7 @@ void VRLXGUI::notifyHostOfSettings()
 {
     // Settings are not parameters: one toggle of the hidden "InfoDump" button lets
     // the host see that something changed, however many writes came before.
-    if (processor.panelNeedsRefresh.exchange (false))
+    if (processor.takePanelRefreshRequest())
         infoDumpButton.triggerClick();
 }
 
@@ -394,13 +388,13 @@ void VRLXGUI::applyTheme()
     const int theme = code == 0 ? 0
                     : code == 1 ? 1
                     : (themeButton.getToggleState() ? 1 : 0);
-    processor.themeIndex = theme;
+    processor.setThemeIndex (theme);
 
     if (theme != 0)
         backgroundImage = juce::ImageCache::getFromMemory (BinaryData::_Orvl_background_png,
                                                           BinaryData::_Orvl_background_pngSize);
 
-    processor.designHeight = 552.0;
+    processor.setDesignHeight (552.0);
 
     const bool showThemeButton = code == 2;
     if (themeButton.isVisible() != showThemeButton)
@@ -437,7 +431,7 @@ void VRLXGUI::storeWindowSize()
 {
     processor.setExtraProperty (getWidth(), widthSettingId, extraNodeType);
     processor.setExtraProperty (getHeight(), heightSettingId, extraNodeType);
-    processor.panelNeedsRefresh.store (true);
+    processor.requestPanelRefresh();
 }
 
 void VRLXGUI::refreshTimeKnobTexts()
@@ -455,7 +449,7 @@ float VRLXGUI::averageLevel (int direction)
     // Both slots are consumed on every call, so a mono bus never leaves a stale channel 1.
     const auto firstLevel = processor.takeAverageLevel (direction, firstChannel);
     const auto secondLevel = processor.takeAverageLevel (direction, secondChannel);
-    const auto level = processor.processSpec.numChannels == 1 ? firstLevel : (firstLevel + secondLevel) * 0.5f;
+    const auto level = processor.getProcessSpec().numChannels == 1 ? firstLevel : (firstLevel + secondLevel) * 0.5f;
     return finiteOr (level, processor.meterFloor);
 }
 
@@ -464,12 +458,12 @@ float VRLXGUI::meterReduction (int channel) const
     if (bypassButton.getToggleState())
         return 0.0f;
 
-    return finiteOr ((float) processor.subProcessor.getReductionDb (channel), 0.0f);
+    return finiteOr ((float) processor.getSubProcessor().getReductionDb (channel), 0.0f);
 }
 
 float VRLXGUI::barReduction() const
 {
-    const auto& sub = processor.subProcessor;
+    const auto& sub = processor.getSubProcessor();
     const auto reduction = processor.getMainBusNumInputChannels() > 1
                              ? (float) sub.getReductionDb (firstChannel)
                              : (float) sub.getReductionDb (firstChannel) + (float) sub.getReductionDb (secondChannel);

@@ -58,7 +58,7 @@ juce::String VersionWindowGui::aboutText() const
     return productName + " v" + versionText
          + "\n\nBuild date: " + buildDate
          + "\n\n" + buildYear + " Varnholt\n\n"
-         + processor->wrapperTypeName + " plug-in for " + processor->operatingSystemName.substring (0, 7);
+         + processor->getWrapperTypeName() + " plug-in for " + processor->getOperatingSystemName().substring (0, 7);
 }
 
 float VersionWindowGui::textHeight() const

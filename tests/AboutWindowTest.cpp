@@ -110,7 +110,7 @@ TEST_F (AboutWindowTest, TheSystemNameIsCutToSevenCharacters)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.system);
-        processor->operatingSystemName = row.system;
+        processor->setOperatingSystemName (row.system);
         EXPECT_TRUE (e.aboutWindow.aboutText().endsWith ("\n\nUndefined plug-in for " + juce::String (row.shown)))
             << e.aboutWindow.aboutText();
     }

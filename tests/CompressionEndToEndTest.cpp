@@ -33,7 +33,7 @@ Run streamSine (ProcessorHarness& h, double frequency, double amplitude, int blo
     }
     run.inputRms = std::sqrt (run.inputRms);
     run.outputRms = std::sqrt (run.outputRms);
-    run.meterDb = h->subProcessor.getReductionDb (0);
+    run.meterDb = h->getSubProcessor().getReductionDb (0);
     return run;
 }
 } // namespace
@@ -146,7 +146,7 @@ TEST (CompressionEndToEnd, OversampledWetAndDryStayAligned)
 
     EXPECT_LT (worst, 0.0028 * amplitude);
     EXPECT_GT (worstOff, 0.01 * amplitude) << "the check tells one sample apart";
-    EXPECT_EQ (h->subProcessor.getReductionDb (0), 0.0) << "the compressor stayed at unity";
+    EXPECT_EQ (h->getSubProcessor().getReductionDb (0), 0.0) << "the compressor stayed at unity";
 }
 
 TEST (CompressionEndToEnd, TextureBandsShapeTheLowEnd)

@@ -69,12 +69,12 @@ TEST_P (DamagedStateBlock, AsTheHostsStateChangesNothing)
     {
         EXPECT_EQ (stateOf (p), before);
         EXPECT_FLOAT_EQ (ratioOf (p), 2.0f);
-        EXPECT_FLOAT_EQ (p.ratioValue.load(), 2.0f);
+        EXPECT_FLOAT_EQ (p.getMirroredValue (ratioId), 2.0f);
     }
     else
     {
         EXPECT_FLOAT_EQ (ratioOf (p), 6.0f);
-        EXPECT_FLOAT_EQ (p.ratioValue.load(), 6.0f);
+        EXPECT_FLOAT_EQ (p.getMirroredValue (ratioId), 6.0f);
     }
 }
 
@@ -88,12 +88,12 @@ TEST_P (DamagedStateBlock, AsAPresetFileIsListedButNeverRewritten)
 
     // Start-up, then what the preset bar and the options do with the folder.
     PluginProcessor p;
-    const auto refreshed = syncPresetNamesWithFiles (renumberPresets (sortPresetsByName (moveDefaultPresetFirst (findPresetFiles (p.presetFolder, {})))));
+    const auto refreshed = syncPresetNamesWithFiles (renumberPresets (sortPresetsByName (moveDefaultPresetFirst (findPresetFiles (p.getPresetFolder(), {})))));
     const auto labels = p.readDefaultPresetValue (valueLabelsSettingId, extraNodeType);
     p.writeSettingToPresetFiles (1, valueLabelsSettingId, extraNodeType, 0);
 
     const juce::Array<juce::File> expected { asDefault, asOther };
-    EXPECT_EQ (p.presetList, expected);
+    EXPECT_EQ (p.getPresetList(), expected);
     EXPECT_EQ (refreshed, expected);
 
     if (GetParam().damaged)

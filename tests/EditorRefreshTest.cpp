@@ -19,13 +19,13 @@ TEST_F (EditorFixture, PresetBarRefreshRunsAtTheNextTickNotInPaint)
             processor->setExtraProperty (c.themeSetting, themeSettingId, extraNodeType);
         e.panel.themeButton.setToggleState (! c.themeButtonOn, juce::dontSendNotification);
         processor->setExtraProperty (1, redDotSettingId, extraNodeType);
-        processor->presetChangePending = true;
-        processor->themeIndex = -1;
+        processor->setPresetChangePending (true);
+        processor->setThemeIndex (-1);
         bar.editorRefreshPending = 1;
 
         gui_test::snapshot (e);
         EXPECT_EQ (bar.editorRefreshPending, 1);
-        EXPECT_EQ (processor->themeIndex, -1);
+        EXPECT_EQ (processor->getThemeIndex(), -1);
         EXPECT_NE ((int) processor->getExtraProperty (widthSettingId, extraNodeType), 400);
 
         e.timerCallback (PluginEditor::aboutTimer);
@@ -34,10 +34,10 @@ TEST_F (EditorFixture, PresetBarRefreshRunsAtTheNextTickNotInPaint)
         EXPECT_EQ ((int) processor->getExtraProperty (widthSettingId, extraNodeType), 400);
         EXPECT_EQ ((int) processor->getExtraProperty (heightSettingId, extraNodeType), 774);
         EXPECT_FALSE ((bool) processor->getExtraProperty (redDotSettingId, extraNodeType));
-        EXPECT_FALSE (processor->presetChangePending.load());
+        EXPECT_FALSE (processor->isPresetChangePending());
         EXPECT_EQ (e.panel.themeButton.getToggleState(), c.themeButtonOn);
         // Without a global theme option the theme follows the button.
-        EXPECT_EQ (processor->themeIndex, c.themeButtonOn ? 1 : 0);
+        EXPECT_EQ (processor->getThemeIndex(), c.themeButtonOn ? 1 : 0);
 
         // Once: a later tick leaves a new size unstored.
         e.setSize (285, 552);

@@ -173,7 +173,7 @@ Render render (const GoldenCase& c)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             for (int ch = 0; ch < mainChannels; ++ch)
                 out.samples.push_back (buffer.getSample (ch, i));
-        out.reductions.push_back (h->subProcessor.getReductionDb (2));
+        out.reductions.push_back (h->getSubProcessor().getReductionDb (2));
         out.latencies.push_back (h->getLatencySamples());
     }
 

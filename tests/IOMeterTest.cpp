@@ -3,6 +3,7 @@
 #include "GuiTestSupport.h"
 #include "RecordingGraphics.h"
 #include "ScopedDocumentsRoot.h"
+#include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
 #include "gui/IOMeter.h"
 
@@ -298,7 +299,7 @@ TEST (IOMeter, BypassDimsFaceAndReadoutsButKeepsTheNeedles)
     for (const bool bypassed : { false, true })
     {
         MeterFixture f;
-        f.processor->bypassValue = bypassed ? 1.0f : 0.0f;
+        f.processor->parameterChanged (bypassId, bypassed ? 1.0f : 0.0f);
         f.setAll (-20.0f, -10.0f, -20.0f, -10.0f);
         f.tick();
         auto& drawn = f.paint (30);
@@ -322,7 +323,7 @@ TEST (IOMeter, BypassDimsFaceAndReadoutsButKeepsTheNeedles)
 TEST (IOMeter, InputGainAddsToTheArcOnly)
 {
     MeterFixture f;
-    f.processor->inValue = 6.0f;
+    f.processor->parameterChanged (inId, 6.0f);
     f.setAll (-23.0f, -60.0f, -23.0f, -60.0f);
     f.tick();
     f.paint (60);
@@ -446,7 +447,7 @@ TEST (IOMeter, SnapshotShowsTheFaceDimmedWhileBypassed)
         gui_test::snapshot (*f.meter);
 
     const auto active = gui_test::snapshot (*f.meter);
-    f.processor->bypassValue = 1.0f;
+    f.processor->parameterChanged (bypassId, 1.0f);
     const auto bypassed = gui_test::snapshot (*f.meter);
     EXPECT_TRUE (gui_test::writePng (active, "IOMeter.png"));
     EXPECT_TRUE (gui_test::writePng (bypassed, "IOMeterBypassed.png"));

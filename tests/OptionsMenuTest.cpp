@@ -237,7 +237,7 @@ TEST_F (OptionsMenuTest, OtherIdsChangeNothing)
     const auto stateBefore = stateXml();
     const auto defaultBefore = presettest::contentOf (defaultPreset());
     const auto otherBefore = presettest::contentOf (other);
-    processor->panelNeedsRefresh = false;
+    processor->takePanelRefreshRequest();
 
     for (const int id : { 0, 2, 17, 18, 20, 25, 99, -1 })
     {
@@ -247,7 +247,7 @@ TEST_F (OptionsMenuTest, OtherIdsChangeNothing)
         EXPECT_EQ (stateXml(), stateBefore);
         EXPECT_EQ (presettest::contentOf (defaultPreset()), defaultBefore);
         EXPECT_EQ (presettest::contentOf (other), otherBefore);
-        EXPECT_FALSE (processor->panelNeedsRefresh.load());
+        EXPECT_FALSE (processor->isPanelRefreshRequested());
         EXPECT_EQ (e.aboutWindow.openRequested, 0);
         EXPECT_TRUE (dialogs.dialogs.empty());
         EXPECT_TRUE (opener.documents.empty());
@@ -266,14 +266,14 @@ TEST_F (OptionsMenuTest, LabelsToggleWritesEveryPresetAndTheStateAndAppliesAtOnc
     for (const auto& step : { Step { "1", noneShown }, Step { "2", allShown } })
     {
         SCOPED_TRACE (step.stored);
-        processor->panelNeedsRefresh = false;
+        processor->takePanelRefreshRequest();
         e.handleMenuResult (24);
 
         EXPECT_EQ (presettest::settingIn (defaultPreset(), valueLabelsSettingId), juce::String (step.stored));
         EXPECT_EQ (presettest::settingIn (other, valueLabelsSettingId), juce::String (step.stored));
         EXPECT_EQ (processor->getExtraProperty (valueLabelsSettingId, extraNodeType).toString(), step.stored);
         EXPECT_EQ (labelsShown (e), step.shown);
-        EXPECT_TRUE (processor->panelNeedsRefresh.load());
+        EXPECT_TRUE (processor->isPanelRefreshRequested());
     }
 }
 
@@ -314,7 +314,7 @@ TEST_F (OptionsMenuTest, SetDefaultSizeStoresTheCurrentSize)
         auto& e = openEditor();
         e.setSize (400, 774);
 
-        processor->panelNeedsRefresh = false;
+        processor->takePanelRefreshRequest();
         e.handleMenuResult (19);
 
         EXPECT_EQ (presettest::settingIn (defaultPreset(), widthSettingId), juce::String ("400.0"));
@@ -323,7 +323,7 @@ TEST_F (OptionsMenuTest, SetDefaultSizeStoresTheCurrentSize)
         EXPECT_EQ (entriesWithId (defaultPreset(), heightSettingId), 1);
         EXPECT_EQ ((int) processor->getExtraProperty (widthSettingId, extraNodeType), 400);
         EXPECT_EQ ((int) processor->getExtraProperty (heightSettingId, extraNodeType), 774);
-        EXPECT_TRUE (processor->panelNeedsRefresh.load());
+        EXPECT_TRUE (processor->isPanelRefreshRequested());
     }
 }
 
@@ -378,8 +378,8 @@ TEST_F (OptionsMenuTest, HiddenThemeIdsSetTheGlobalThemeEverywhere)
     {
         SCOPED_TRACE (c.id);
         e.panel.themeButton.setToggleState (true, juce::dontSendNotification);
-        processor->panelNeedsRefresh = false;
-        processor->themeIndex = -1;
+        processor->takePanelRefreshRequest();
+        processor->setThemeIndex (-1);
 
         e.handleMenuResult (c.id);
 
@@ -387,8 +387,8 @@ TEST_F (OptionsMenuTest, HiddenThemeIdsSetTheGlobalThemeEverywhere)
         EXPECT_EQ (processor->getExtraProperty (globalThemeSettingId, extraNodeType).toString(), option);
         EXPECT_EQ (presettest::settingIn (defaultPreset(), globalThemeSettingId), option);
         EXPECT_EQ (presettest::settingIn (other, globalThemeSettingId), option);
-        EXPECT_EQ (processor->themeIndex, c.theme);
+        EXPECT_EQ (processor->getThemeIndex(), c.theme);
         EXPECT_EQ (e.panel.themeButton.isVisible(), c.themeButtonShown);
-        EXPECT_TRUE (processor->panelNeedsRefresh.load());
+        EXPECT_TRUE (processor->isPanelRefreshRequested());
     }
 }

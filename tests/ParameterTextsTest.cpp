@@ -81,13 +81,13 @@ TEST (ParameterSet, FifteenParametersInOrderWithDefaultTexts)
     };
 
     ASSERT_EQ (params.size(), 15);
-    ASSERT_EQ (processor.parameterIds.size(), 15);
+    ASSERT_EQ (processor.getParameterIds().size(), 15);
     for (int i = 0; i < 15; ++i)
     {
         auto* p = dynamic_cast<juce::AudioProcessorParameterWithID*> (params[i]);
         ASSERT_NE (p, nullptr);
         EXPECT_EQ (p->paramID, juce::String (expected[i].id));
-        EXPECT_EQ (processor.parameterIds[i], juce::String (expected[i].id));
+        EXPECT_EQ (processor.getParameterIds()[i], juce::String (expected[i].id));
         EXPECT_EQ (p->getName (64), juce::String (expected[i].name));
         EXPECT_EQ (p->getCurrentValueAsText(), juce::String (expected[i].text));
     }
@@ -112,8 +112,8 @@ TEST (ParameterSet, TypedTextNeverSetsANonFiniteValue)
             EXPECT_TRUE (std::isfinite (p->getValue())) << p->getName (32) << " " << text;
         }
 
-    EXPECT_TRUE (std::isfinite (processor.inValue.load()));
-    EXPECT_TRUE (std::isfinite (processor.mixValue.load()));
+    EXPECT_TRUE (std::isfinite (processor.getMirroredValue (inId)));
+    EXPECT_TRUE (std::isfinite (processor.getMirroredValue (mixId)));
 }
 
 TEST (ParameterSet, GainReductionOnlyUnderTheAaxWrapper)
@@ -123,9 +123,9 @@ TEST (ParameterSet, GainReductionOnlyUnderTheAaxWrapper)
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     PluginProcessor plain;
 
-    EXPECT_EQ (aax.wrapperTypeName, juce::String ("AAX"));
+    EXPECT_EQ (aax.getWrapperTypeName(), juce::String ("AAX"));
     ASSERT_EQ (aax.getParameters().size(), 16);
-    EXPECT_EQ (aax.parameterIds[15], gainReductionId);
+    EXPECT_EQ (aax.getParameterIds()[15], gainReductionId);
 
     auto* gr = aax.getParameters()[15];
     EXPECT_EQ (gr->getName (16), juce::String ("GR"));
@@ -133,7 +133,7 @@ TEST (ParameterSet, GainReductionOnlyUnderTheAaxWrapper)
     EXPECT_FALSE (gr->isAutomatable());
 
     EXPECT_EQ (plain.getParameters().size(), 15);
-    EXPECT_FALSE (plain.parameterIds.contains (gainReductionId));
+    EXPECT_FALSE (plain.getParameterIds().contains (gainReductionId));
     EXPECT_NE (aax.getBypassParameter(), nullptr);
     EXPECT_NE (plain.getBypassParameter(), nullptr);
 }

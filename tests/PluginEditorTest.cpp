@@ -64,7 +64,7 @@ TEST_F (EditorFixture, OpensAtTheStoredWidthWithinTheLimits)
         auto& e = openEditor();
         EXPECT_EQ (e.getWidth(), c.width);
         EXPECT_EQ (e.getHeight(), c.height);
-        EXPECT_DOUBLE_EQ (processor->designHeight, 552.0);
+        EXPECT_DOUBLE_EQ (processor->getDesignHeight(), 552.0);
 
         closeEditor();
         processor = std::make_unique<PluginProcessor>();

@@ -22,8 +22,8 @@ TEST (ProcessorPresets, FreshRootGetsTheFolderAndADefaultToStartFrom)
     PluginProcessor p;
 
     const auto defaultFile = presetFile (documents.presets(), "Default");
-    EXPECT_EQ (p.presetFolder, documents.presets());
-    EXPECT_EQ (p.presetList, juce::Array<juce::File> { defaultFile });
+    EXPECT_EQ (p.getPresetFolder(), documents.presets());
+    EXPECT_EQ (p.getPresetList(), juce::Array<juce::File> { defaultFile });
 
     const auto xml = parse (contentOf (defaultFile));
     ASSERT_NE (xml, nullptr);
@@ -32,11 +32,11 @@ TEST (ProcessorPresets, FreshRootGetsTheFolderAndADefaultToStartFrom)
     EXPECT_EQ (settingIn (defaultFile, presetNameSettingId), juce::String ("Default"));
 
     // The instance runs the state read back from the file, and both slots hold it.
-    EXPECT_FALSE (p.stateSlotA.isEmpty());
-    EXPECT_EQ (p.stateSlotA, p.stateSlotB);
-    EXPECT_EQ (p.activeStateSlot, 0);
+    EXPECT_FALSE (p.getStateSlot (0).isEmpty());
+    EXPECT_EQ (p.getStateSlot (0), p.getStateSlot (1));
+    EXPECT_EQ (p.getActiveStateSlot(), 0);
     EXPECT_EQ (p.getExtraProperty (presetNameSettingId, extraNodeType).toString(), juce::String ("Default"));
-    EXPECT_EQ (p.stateSlotA, contentOf (defaultFile));
+    EXPECT_EQ (p.getStateSlot (0), contentOf (defaultFile));
 }
 
 TEST (ProcessorPresets, StartsFromAnExistingDefaultWithoutOverwritingIt)
@@ -47,11 +47,11 @@ TEST (ProcessorPresets, StartsFromAnExistingDefaultWithoutOverwritingIt)
 
     PluginProcessor p;
     EXPECT_FLOAT_EQ (ratioOf (p), 5.0f);
-    EXPECT_FLOAT_EQ (p.ratioValue.load(), 5.0f);
+    EXPECT_FLOAT_EQ (p.getMirroredValue (ratioId), 5.0f);
     EXPECT_EQ (contentOf (defaultFile), stored);
-    EXPECT_EQ (p.stateSlotA, p.stateSlotB);
-    ASSERT_NE (parse (p.stateSlotA), nullptr);
-    EXPECT_EQ (parse (p.stateSlotA)->getChildByAttribute ("id", ratioId)->getDoubleAttribute ("value"), 5.0);
+    EXPECT_EQ (p.getStateSlot (0), p.getStateSlot (1));
+    ASSERT_NE (parse (p.getStateSlot (0)), nullptr);
+    EXPECT_EQ (parse (p.getStateSlot (0))->getChildByAttribute ("id", ratioId)->getDoubleAttribute ("value"), 5.0);
 }
 
 TEST (ProcessorPresets, ListsTheFolderDefaultFirst)
@@ -70,15 +70,15 @@ TEST (ProcessorPresets, ListsTheFolderDefaultFirst)
             writePreset (documents.presets(), name, stateBlock ({ { presetIndexSettingId, "9" } }));
 
         PluginProcessor p;
-        EXPECT_EQ (fileNames (p.presetList), c.expected);
+        EXPECT_EQ (fileNames (p.getPresetList()), c.expected);
         EXPECT_EQ (documents.presets().getNumberOfChildFiles (juce::File::findFiles), c.expected.size());
 
-        for (int i = 0; i < p.presetList.size(); ++i)
+        for (int i = 0; i < p.getPresetList().size(); ++i)
         {
-            EXPECT_EQ (settingIn (p.presetList[i], presetNameSettingId), c.expected[i]);
+            EXPECT_EQ (settingIn (p.getPresetList()[i], presetNameSettingId), c.expected[i]);
             if (c.files.contains (c.expected[i]))
             {
-                EXPECT_EQ (settingIn (p.presetList[i], presetIndexSettingId), juce::String (i) + ".0");
+                EXPECT_EQ (settingIn (p.getPresetList()[i], presetIndexSettingId), juce::String (i) + ".0");
             }
         }
     }
@@ -90,9 +90,9 @@ TEST (ProcessorPresets, ZeroByteDefaultLeavesBothSlotsEmptyAndSurvives)
     const auto defaultFile = writePreset (documents.presets(), "Default", {});
 
     PluginProcessor p;
-    EXPECT_EQ (p.presetList, juce::Array<juce::File> { defaultFile });
-    EXPECT_TRUE (p.stateSlotA.isEmpty());
-    EXPECT_TRUE (p.stateSlotB.isEmpty());
+    EXPECT_EQ (p.getPresetList(), juce::Array<juce::File> { defaultFile });
+    EXPECT_TRUE (p.getStateSlot (0).isEmpty());
+    EXPECT_TRUE (p.getStateSlot (1).isEmpty());
     EXPECT_TRUE (defaultFile.existsAsFile());
     EXPECT_EQ (defaultFile.getSize(), 0);
 }
@@ -107,7 +107,7 @@ TEST (ProcessorPresets, DamagedDefaultIsNeitherRepairedNorReplaced)
         const auto other = writePreset (documents.presets(), "other", stateBlock ({}, 4.0));
 
         PluginProcessor p;
-        EXPECT_EQ (p.presetList, (juce::Array<juce::File> { defaultFile, other }));
+        EXPECT_EQ (p.getPresetList(), (juce::Array<juce::File> { defaultFile, other }));
         EXPECT_EQ (contentOf (defaultFile), d.data);
         EXPECT_FLOAT_EQ (ratioOf (p), 2.0f);   // constructed state kept
         EXPECT_EQ (settingIn (other, presetNameSettingId), juce::String ("other"));
@@ -124,9 +124,9 @@ TEST (ProcessorPresets, NoDocumentsRootMeansNoPresets)
         documents.setVariable (root);
 
         PluginProcessor p;
-        EXPECT_EQ (p.presetFolder, juce::File());
-        EXPECT_TRUE (p.presetList.isEmpty());
-        EXPECT_TRUE (p.stateSlotA.isEmpty());
+        EXPECT_EQ (p.getPresetFolder(), juce::File());
+        EXPECT_TRUE (p.getPresetList().isEmpty());
+        EXPECT_TRUE (p.getStateSlot (0).isEmpty());
         EXPECT_FALSE (juce::File ("/Varnholt").exists());
         EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("relative").exists());
         EXPECT_EQ (p.readDefaultPresetValue (valueLabelsSettingId, extraNodeType).toString(), juce::String ("InvalidTree"));
@@ -191,20 +191,58 @@ TEST (ProcessorPresets, DefaultThatCannotBeWrittenKeepsTheBuiltInDefaults)
     ASSERT_TRUE (presetFile (folder, "Default").getChildFile ("inside").create().wasOk());
 
     PluginProcessor p;
-    EXPECT_EQ (p.presetList, (juce::Array<juce::File> { first, second }));
+    EXPECT_EQ (p.getPresetList(), (juce::Array<juce::File> { first, second }));
 
     // Nothing else is loaded in its place.
     EXPECT_FLOAT_EQ (ratioOf (p), 2.0f);
-    EXPECT_FLOAT_EQ (p.ratioValue.load(), 2.0f);
+    EXPECT_FLOAT_EQ (p.getMirroredValue (ratioId), 2.0f);
     EXPECT_EQ (p.getExtraProperty (presetNameSettingId, extraNodeType).toString(), juce::String ("Invalid Tree!!"));
     EXPECT_EQ (p.readDefaultPresetValue (valueLabelsSettingId, extraNodeType).toString(), juce::String ("InvalidTree"));
 
     // Both slots hold the built-in defaults.
     juce::MemoryBlock current;
     p.getStateInformation (current);
-    EXPECT_EQ (p.stateSlotA, current);
-    EXPECT_EQ (p.stateSlotB, current);
-    EXPECT_EQ (p.activeStateSlot, 0);
-    ASSERT_NE (parse (p.stateSlotA), nullptr);
-    EXPECT_EQ (parse (p.stateSlotA)->getChildByAttribute ("id", ratioId)->getDoubleAttribute ("value"), 2.0);
+    EXPECT_EQ (p.getStateSlot (0), current);
+    EXPECT_EQ (p.getStateSlot (1), current);
+    EXPECT_EQ (p.getActiveStateSlot(), 0);
+    ASSERT_NE (parse (p.getStateSlot (0)), nullptr);
+    EXPECT_EQ (parse (p.getStateSlot (0))->getChildByAttribute ("id", ratioId)->getDoubleAttribute ("value"), 2.0);
+}
+
+TEST (ProcessorPresets, SwitchingAndCopyingSlotsMovesTheLiveState)
+{
+    ScopedDocumentsRoot documents;
+    PluginProcessor p;
+    const auto set = [&p] (float ratio)
+    {
+        auto* parameter = p.getValueTreeState().getParameter (ratioId);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (ratio));
+    };
+    const auto ratioIn = [] (const juce::MemoryBlock& slot)
+    {
+        const auto xml = parse (slot);
+        return xml == nullptr ? -1.0 : xml->getChildByAttribute ("id", ratioId)->getDoubleAttribute ("value");
+    };
+
+    // A keeps the edit it leaves with; B brings back the state both started from.
+    set (5.0f);
+    p.switchStateSlot (1);
+    EXPECT_EQ (p.getActiveStateSlot(), 1);
+    EXPECT_EQ (ratioIn (p.getStateSlot (0)), 5.0);
+    EXPECT_FLOAT_EQ (ratioOf (p), 2.0f);
+    EXPECT_FLOAT_EQ (p.getMirroredValue (ratioId), 2.0f);
+
+    // The copy goes to the slot not in use, and the live state stays.
+    set (4.0f);
+    p.copyToOtherSlot();
+    EXPECT_EQ (p.getActiveStateSlot(), 1);
+    EXPECT_EQ (ratioIn (p.getStateSlot (0)), 4.0);
+    EXPECT_FLOAT_EQ (ratioOf (p), 4.0f);
+
+    set (6.0f);
+    p.switchStateSlot (0);
+    EXPECT_EQ (p.getActiveStateSlot(), 0);
+    EXPECT_EQ (ratioIn (p.getStateSlot (1)), 6.0);
+    EXPECT_FLOAT_EQ (ratioOf (p), 4.0f);
+    EXPECT_FLOAT_EQ (p.getMirroredValue (ratioId), 4.0f);
 }

@@ -73,8 +73,8 @@ TEST (StateBlock, RoundTripsParametersAndSettings)
 
     EXPECT_FLOAT_EQ (valueOf (b, ratioId), 5.0f);
     EXPECT_FLOAT_EQ (valueOf (b, inId), -6.5f);
-    EXPECT_FLOAT_EQ (b.ratioValue.load(), 5.0f);   // the listener saw the load
-    EXPECT_FLOAT_EQ (b.mixValue.load(), 30.0f);
+    EXPECT_FLOAT_EQ (b.getMirroredValue (ratioId), 5.0f);   // the listener saw the load
+    EXPECT_FLOAT_EQ (b.getMirroredValue (mixId), 30.0f);
     // Read back from XML, a setting written as the int 2 is the text "2".
     const auto width = b.getExtraProperty (widthSettingId, extraNodeType);
     EXPECT_TRUE (width.isString());
@@ -149,7 +149,7 @@ TEST (StateBlock, NonFiniteParameterValuesKeepTheCurrentValue)
     EXPECT_FLOAT_EQ (valueOf (p, mixId), 0.0f);
     for (auto* param : p.getParameters())
         EXPECT_TRUE (std::isfinite (param->getValue()));
-    EXPECT_TRUE (std::isfinite (p.inValue.load()) && std::isfinite (p.outValue.load()));
+    EXPECT_TRUE (std::isfinite (p.getMirroredValue (inId)) && std::isfinite (p.getMirroredValue (outId)));
 }
 
 TEST (StateBlock, RootDifferingOnlyInCaseIsAccepted)
@@ -204,7 +204,7 @@ TEST (Settings, ControlFlags)
 
     p.setControlFlag (mixId.toUpperCase(), 0);
     EXPECT_FALSE (p.getControlFlag (mixId));
-    EXPECT_EQ (p.mixControlFlag, 0);
+    EXPECT_FALSE (p.getControlFlag (mixId));
 
     p.setControlFlag (inId, 0);
     p.setControlFlag (outId, 0);

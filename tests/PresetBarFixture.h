@@ -72,7 +72,7 @@ struct StateWatch : juce::ValueTree::Listener
     void valueTreeRedirected (juce::ValueTree&) override
     {
         ++replaced;
-        bypassAtReplace = processor.bypassValue.load();
+        bypassAtReplace = processor.getMirroredValue (bypassId);
     }
 
     PluginProcessor& processor;
@@ -144,7 +144,7 @@ protected:
     void mark()
     {
         processor().setExtraProperty (1, redDotSettingId, extraNodeType);
-        processor().presetChangePending = true;
+        processor().setPresetChangePending (true);
     }
 
     bool dotShown()

@@ -22,7 +22,7 @@ bool isSingleLineStateBlock (const juce::MemoryBlock& data)
 // What the main panel's timer does with the bar's notification: one "InfoDump" toggle.
 void panelTick (ProcessorHarness& harness)
 {
-    if (harness->panelNeedsRefresh.exchange (false))
+    if (harness->takePanelRefreshRequest())
     {
         auto* infoDump = harness->getValueTreeState().getParameter (infoDumpId);
         infoDump->setValueNotifyingHost (infoDump->getValue() > 0.5f ? 0.0f : 1.0f);
@@ -256,7 +256,7 @@ TEST_F (PresetBarTest, FailedOverwriteKeepsNameAndMarkAndWarns)
         ASSERT_EQ (dialogs.boxes.size(), 1u);
         EXPECT_EQ (dialogs.boxes[0].title, "Error whilst saving");
         EXPECT_TRUE (marked());
-        EXPECT_TRUE (processor().presetChangePending.load());
+        EXPECT_TRUE (processor().isPresetChangePending());
         EXPECT_EQ (processor().readPresetName(), "Mine");
         EXPECT_EQ (contentOf (presetFile (folder(), "Default")), defaultBefore);
         EXPECT_EQ (contentOf (presetFile (folder(), "A")), aBefore);

@@ -116,21 +116,21 @@ TEST_F (PresetBarTest, SelectionOnlyRecordsUntilThePopupWasDrawnThenLoads)
     ASSERT_GT (processor().getPeakLevel (0), -60.0f);
 
     mark();
-    processor().ratioValue = 0.0f;
+    processor().parameterChanged (ratioId, 0.0f);
     processor().setExtraProperty (3, versionSettingId, extraNodeType);
     openGate();
     choose (2);
 
     EXPECT_EQ (watch.replaced, 1);
     EXPECT_FLOAT_EQ (watch.bypassAtReplace, 1.0f);          // bypassed while the state changes
-    EXPECT_FLOAT_EQ (processor().bypassValue.load(), 0.0f);  // and back to the stored value
+    EXPECT_FLOAT_EQ (processor().getMirroredValue (bypassId), 0.0f);  // and back to the stored value
     EXPECT_FLOAT_EQ (ratio(), 3.0f);
-    EXPECT_FLOAT_EQ (processor().ratioValue.load(), 3.0f);  // every parameter replayed
+    EXPECT_FLOAT_EQ (processor().getMirroredValue (ratioId), 3.0f);  // every parameter replayed
     EXPECT_EQ ((int) setting (presetIndexSettingId), 1);
     EXPECT_EQ ((int) setting (versionSettingId), 0);
     EXPECT_FLOAT_EQ (processor().getPeakLevel (0), -60.0f);
     EXPECT_FALSE (marked());
-    EXPECT_FALSE (processor().presetChangePending.load());
+    EXPECT_FALSE (processor().isPresetChangePending());
     EXPECT_EQ (processor().getTimerInterval (0), 500);
     EXPECT_EQ (bar->editorRefreshPending, 1);
     EXPECT_EQ (bar->comboBox.getText(), "A");
@@ -192,13 +192,13 @@ TEST_F (PresetBarTest, DamagedMissingAndNamelessFiles)
     {
         presettest::writePreset (folder(), "b", damaged.data);
         harness.set (ratioId, 4.0f);
-        processor().ratioValue = 0.0f;
+        processor().parameterChanged (ratioId, 0.0f);
         processor().setExtraProperty (5, versionSettingId, extraNodeType);
         select (3);
         EXPECT_EQ ((int) setting (presetIndexSettingId), 2) << damaged.what;
         EXPECT_EQ ((int) setting (versionSettingId), 0) << damaged.what;
         EXPECT_FLOAT_EQ (ratio(), 4.0f) << damaged.what;
-        EXPECT_FLOAT_EQ (processor().ratioValue.load(), 4.0f) << damaged.what;
+        EXPECT_FLOAT_EQ (processor().getMirroredValue (ratioId), 4.0f) << damaged.what;
 
         pump();
         EXPECT_EQ (bar->comboBox.getText(), "Default") << damaged.what;

@@ -252,7 +252,7 @@ TEST (PresetStore, EnsureDefaultWritesTheStateOnlyWhenMissing)
     EXPECT_EQ (contentOf (list[0]), state);
 
     // No documents root: nothing is created anywhere.
-    processor.presetFolder = juce::File();
+    processor.setPresetFolder (juce::File());
     folder.deleteRecursively();
     EXPECT_TRUE (ensureDefaultPreset (processor, {}).isEmpty());
     EXPECT_FALSE (folder.exists());

@@ -104,8 +104,8 @@ TEST_P (ProcessorBadAudio, TheBlockAfterANonFiniteOneIsFiniteAndAlive)
         EXPECT_GT (rmsOf (buffer, 1), 0.01) << "block " << b << " after";
     }
 
-    EXPECT_TRUE (std::isfinite (h->subProcessor.getCombinedReductionDb()));
-    EXPECT_TRUE (std::isfinite (h->subProcessor.compressor->getFollower (0).getLevel (0)));
+    EXPECT_TRUE (std::isfinite (h->getSubProcessor().getCombinedReductionDb()));
+    EXPECT_TRUE (std::isfinite (h->getSubProcessor().compressor->getFollower (0).getLevel (0)));
 }
 
 INSTANTIATE_TEST_SUITE_P (Chain, ProcessorBadAudio, ::testing::ValuesIn (badCases()),

@@ -103,7 +103,7 @@ TEST (ProcessorFrame, SidechainRoutingDecidesWhatKeysTheDetector)
             if (pass == 0)
                 continue;
 
-            const auto& detector = h->detectorBuffer;
+            const auto& detector = h->getDetectorBuffer();
             ASSERT_EQ (detector.getNumChannels(), 2) << c.what;
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < 256; ++i)
@@ -121,50 +121,50 @@ TEST (ProcessorFrame, ParameterFanOut)
     auto& p = *h;
 
     h.set (inId, 6.0f);
-    EXPECT_NEAR (p.inputGainRamp->getTarget(), 1.9952623, 1.0e-6);
-    EXPECT_NEAR (p.sidechainGainRamp->getTarget(), 1.9952623, 1.0e-6);
+    EXPECT_NEAR (p.getInputGainRamp().getTarget(), 1.9952623, 1.0e-6);
+    EXPECT_NEAR (p.getSidechainGainRamp().getTarget(), 1.9952623, 1.0e-6);
 
     h.set (outId, -24.0f);
-    EXPECT_NEAR (p.outputGainRamp->getTarget(), 0.0630957, 1.0e-7);
+    EXPECT_NEAR (p.getOutputGainRamp().getTarget(), 0.0630957, 1.0e-7);
 
     struct Time { float value, sent; };
     for (const auto& t : { Time { -100.0f, 0.05f }, Time { 0.0f, 1.025f }, Time { 100.0f, 2.0f } })
     {
         h.set (attackId, t.value);
-        EXPECT_NEAR (p.subProcessor.attackValue.load(), t.sent, 1.0e-6) << t.value;
+        EXPECT_NEAR (p.getSubProcessor().attackValue.load(), t.sent, 1.0e-6) << t.value;
         h.set (releaseId, t.value);
-        EXPECT_NEAR (p.subProcessor.releaseValue.load(), t.sent, 1.0e-6) << t.value;
+        EXPECT_NEAR (p.getSubProcessor().releaseValue.load(), t.sent, 1.0e-6) << t.value;
     }
     h.set (releaseId, 0.0f);
-    EXPECT_NEAR (p.dormant.dynamicsPair->releaseSetting, 4.75, 1.0e-6);
+    EXPECT_NEAR (p.getDormant().dynamicsPair->releaseSetting, 4.75, 1.0e-6);
 
     h.set (ratioId, 3.0f);
-    EXPECT_FLOAT_EQ (p.eqBand1.getParameter (Z71::ratio), 6.85408f);
-    EXPECT_FLOAT_EQ (p.subProcessor.followerFrequencyValue.load(), 5.0f);
-    EXPECT_FLOAT_EQ (p.subProcessor.ratioIndex.load(), 3.0f);
-    EXPECT_FLOAT_EQ (p.eqBand2.getParameter (Z71::ratio), Z71().getParameter (Z71::ratio)); // never set
+    EXPECT_FLOAT_EQ (p.getEqBand1().getParameter (Z71::ratio), 6.85408f);
+    EXPECT_FLOAT_EQ (p.getSubProcessor().followerFrequencyValue.load(), 5.0f);
+    EXPECT_FLOAT_EQ (p.getSubProcessor().ratioIndex.load(), 3.0f);
+    EXPECT_FLOAT_EQ (p.getEqBand2().getParameter (Z71::ratio), Z71().getParameter (Z71::ratio)); // never set
 
     h.set (mixId, 25.0f);
-    EXPECT_NEAR (p.wetProportion.load(), 0.75, 1.0e-6);
+    EXPECT_NEAR (p.getWetProportion(), 0.75, 1.0e-6);
     p.setControlFlag (mixId, 0);
-    EXPECT_DOUBLE_EQ (p.wetProportion.load(), 1.0);
+    EXPECT_DOUBLE_EQ (p.getWetProportion(), 1.0);
     h.set (mixId, 80.0f);
-    EXPECT_DOUBLE_EQ (p.wetProportion.load(), 1.0);
+    EXPECT_DOUBLE_EQ (p.getWetProportion(), 1.0);
     p.setControlFlag (mixId, 1);
-    EXPECT_NEAR (p.wetProportion.load(), 0.2, 1.0e-6);
+    EXPECT_NEAR (p.getWetProportion(), 0.2, 1.0e-6);
 
     h.set (sidechainId, 1.0f);
-    EXPECT_FLOAT_EQ (p.subProcessor.sidechainSwitchValue.load(), 1.0f);
+    EXPECT_FLOAT_EQ (p.getSubProcessor().sidechainSwitchValue.load(), 1.0f);
     h.set (sidechainHpfId, 4.0f);
-    EXPECT_FLOAT_EQ (p.subProcessor.highPassIndex.load(), 4.0f);
+    EXPECT_FLOAT_EQ (p.getSubProcessor().highPassIndex.load(), 4.0f);
     h.set (hammerId, 1.0f);
-    EXPECT_FLOAT_EQ (p.subProcessor.hammerSwitch.load(), 1.0f);
+    EXPECT_FLOAT_EQ (p.getSubProcessor().hammerSwitch.load(), 1.0f);
     h.set (subId, 1.0f);
-    EXPECT_FLOAT_EQ (p.subProcessor.subSwitch.load(), 1.0f);
+    EXPECT_FLOAT_EQ (p.getSubProcessor().subSwitch.load(), 1.0f);
 
     // After preparation the sub-processor is on its second tables.
-    EXPECT_FLOAT_EQ (p.subProcessor.ratioTableSelect.load(), 1.0f);
-    EXPECT_FLOAT_EQ (p.subProcessor.highPassTableSelect.load(), 1.0f);
+    EXPECT_FLOAT_EQ (p.getSubProcessor().ratioTableSelect.load(), 1.0f);
+    EXPECT_FLOAT_EQ (p.getSubProcessor().highPassTableSelect.load(), 1.0f);
 }
 
 TEST (ProcessorFrame, LatencyIsReportedOnlyWhenItChanges)
@@ -180,7 +180,7 @@ TEST (ProcessorFrame, LatencyIsReportedOnlyWhenItChanges)
     h.set (oversamplingId, 1.0f);
     const int latency = h->getLatencySamples();
     EXPECT_GT (latency, 0);
-    EXPECT_EQ (latency, (int) h->subProcessor.getLatency());
+    EXPECT_EQ (latency, (int) h->getSubProcessor().getLatency());
     EXPECT_EQ (counter.count, 1);
 
     h.set (oversamplingId, 1.0f); // the same again
@@ -323,14 +323,14 @@ TEST (ProcessorFrame, NonFiniteInputDoesNotLatch)
         h->timerCallback (8);
         EXPECT_TRUE (std::isfinite (h->getPeakLevel (1)));
         EXPECT_TRUE (std::isfinite (h->takeAverageLevel (1, 0)));
-        EXPECT_TRUE (std::isfinite (h->subProcessor.getCombinedReductionDb()));
+        EXPECT_TRUE (std::isfinite (h->getSubProcessor().getCombinedReductionDb()));
     }
 }
 
 TEST (ProcessorFrame, EmptyAndShortBuffersAreLeftAlone)
 {
     ProcessorHarness h;
-    const auto before = h->subProcessor.getCombinedReductionDb();
+    const auto before = h->getSubProcessor().getCombinedReductionDb();
 
     auto empty = h.makeBuffer (0);
     h.process (empty);
@@ -340,7 +340,7 @@ TEST (ProcessorFrame, EmptyAndShortBuffersAreLeftAlone)
     oneChannel.setSample (0, 3, 0.5);
     h.process (oneChannel);
     EXPECT_EQ (oneChannel.getSample (0, 3), 0.5);
-    EXPECT_EQ (h->subProcessor.getCombinedReductionDb(), before);
+    EXPECT_EQ (h->getSubProcessor().getCombinedReductionDb(), before);
 
     juce::AudioBuffer<float> floatEmpty (4, 0);
     h.process (floatEmpty);
@@ -398,7 +398,7 @@ TEST (ProcessorFrame, PrepareWithANonPositiveRateChangesNothing)
     ProcessorHarness h (48000.0, 256);
     h->prepareToPlay (0.0, 1024);
     h->prepareToPlay (-44100.0, 1024);
-    EXPECT_DOUBLE_EQ (h->processSpec.sampleRate, 48000.0);
-    EXPECT_EQ (h->processSpec.maximumBlockSize, 256u);
-    EXPECT_EQ (h->historyLength, 2);
+    EXPECT_DOUBLE_EQ (h->getProcessSpec().sampleRate, 48000.0);
+    EXPECT_EQ (h->getProcessSpec().maximumBlockSize, 256u);
+    EXPECT_EQ (h->getMeters().getHistoryLength(), 2);
 }

@@ -23,7 +23,7 @@ public:
         layout.outputBuses.add (main);
         processor->setBusesLayout (layout);
 
-        auto& sub = processor->subProcessor;
+        auto& sub = processor->getSubProcessor();
         sub.jitterRandom.setSeed (jitterSeed);
         sub.textureBell.setRandomSeed (12);
         sub.textureHighPass.setRandomSeed (13);

@@ -76,9 +76,9 @@ TEST (ProcessorPresetName, InfoDumpIsNoEditOfThePreset)
     h->startTimer (0, 1000);
 
     h.set (infoDumpId, 1.0f);
-    EXPECT_FALSE (h->presetChangePending.load());
+    EXPECT_FALSE (h->isPresetChangePending());
 
     h.set (ratioId, 5.0f);
-    EXPECT_TRUE (h->presetChangePending.load());
+    EXPECT_TRUE (h->isPresetChangePending());
     h->stopTimer (0);
 }

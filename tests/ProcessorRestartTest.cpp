@@ -157,7 +157,7 @@ TEST (OversamplingType, ChangedWhileOffIsOnlyRecordedUntilSwitchedOn)
     direct.set (oversamplingTypeId, 1.0f);
     direct.set (oversamplingId, 1.0f);
     changed.set (oversamplingId, 1.0f);
-    EXPECT_EQ (changed->subProcessor.oversampling->getStageIndex(), 1);
+    EXPECT_EQ (changed->getSubProcessor().oversampling->getStageIndex(), 1);
     EXPECT_GT (changed->getLatencySamples(), 0);
     EXPECT_EQ (changed->getLatencySamples(), direct->getLatencySamples());
 }
@@ -187,18 +187,18 @@ TEST_P (OversamplingTypeWhileOn, ASwitchThatKeepsTheFactorRestartsNothing)
         stream (*h, 100, amplitude);
     }
 
-    const int stageBefore = changed->subProcessor.oversampling->getStageIndex();
+    const int stageBefore = changed->getSubProcessor().oversampling->getStageIndex();
     const int latencyBefore = changed->getLatencySamples();
     changed.set (oversamplingTypeId, 2.0f);
 
     if (! c.sameFactor)
     {
-        EXPECT_NE (changed->subProcessor.oversampling->getStageIndex(), stageBefore);
+        EXPECT_NE (changed->getSubProcessor().oversampling->getStageIndex(), stageBefore);
         EXPECT_NE (changed->getLatencySamples(), latencyBefore);
         return;
     }
 
-    EXPECT_EQ (changed->subProcessor.oversampling->getStageIndex(), stageBefore);
+    EXPECT_EQ (changed->getSubProcessor().oversampling->getStageIndex(), stageBefore);
     EXPECT_EQ (changed->getLatencySamples(), latencyBefore);
 
     // The first blocks after the switch, against the twin that never switched.
@@ -247,7 +247,7 @@ void fillProgramme (ProcessorHarness& h, juce::AudioBuffer<double>& buffer, juce
 // their gains, as they do in an instance that has run.
 void holdRampsAtTheirGains (ProcessorHarness& h)
 {
-    for (auto* ramp : { h->inputGainRamp.get(), h->sidechainGainRamp.get(), h->outputGainRamp.get() })
+    for (auto* ramp : { &h->getInputGainRamp(), &h->getSidechainGainRamp(), &h->getOutputGainRamp() })
         ramp->setGain (ramp->getTarget());
 }
 } // namespace
@@ -284,7 +284,7 @@ TEST_P (ProcessorReset, OutputAfterResetEqualsAFreshInstances)
     ASSERT_GT (used->getPeakLevel (0), used->meterFloor);
 
     used->reset();
-    used->subProcessor.jitterRandom.setSeed (ProcessorHarness::jitterSeed);
+    used->getSubProcessor().jitterRandom.setSeed (ProcessorHarness::jitterSeed);
     used.phase = fresh.phase;
     // The reset keeps the gains: the render after it is not faded in, a new instance's is.
     holdRampsAtTheirGains (fresh);
@@ -293,7 +293,7 @@ TEST_P (ProcessorReset, OutputAfterResetEqualsAFreshInstances)
     EXPECT_EQ (used->getPeakLevel (1), fresh->getPeakLevel (1));
     EXPECT_EQ (used->takeAverageLevel (1, 0), fresh->takeAverageLevel (1, 0));
     for (int meter = 0; meter < 3; ++meter)
-        EXPECT_EQ (used->subProcessor.getReductionDb (meter), fresh->subProcessor.getReductionDb (meter));
+        EXPECT_EQ (used->getSubProcessor().getReductionDb (meter), fresh->getSubProcessor().getReductionDb (meter));
 
     juce::Random a (9), b (9);
     double largestDifference = 0.0;
@@ -368,7 +368,7 @@ TEST_P (RenderAfterReset, OneLongBlockEqualsAnInstanceThatHasRunFromSampleZero)
     }
 
     used->reset();
-    used->subProcessor.jitterRandom.setSeed (ProcessorHarness::jitterSeed);
+    used->getSubProcessor().jitterRandom.setSeed (ProcessorHarness::jitterSeed);
     used.clockMs = reference.clockMs;
     used.phase = reference.phase;
     holdRampsAtTheirGains (reference);

@@ -68,7 +68,7 @@ TEST (ProcessorThreads, StreamingWhileTheMessageThreadChangesEverything)
             // What the preset bar does when it loads a preset.
             h.set (bypassId, 1.0f);
             p.setStateInformation (savedState.getData(), (int) savedState.getSize());
-            for (const auto& id : p.parameterIds)
+            for (const auto& id : p.getParameterIds())
                 p.parameterChanged (id, p.getValueTreeState().getRawParameterValue (id)->load());
             p.prepareToPlay (44100.0, 256);
         }
@@ -81,7 +81,7 @@ TEST (ProcessorThreads, StreamingWhileTheMessageThreadChangesEverything)
         p.timerCallback (11);
         EXPECT_TRUE (std::isfinite (p.getPeakLevel (0)));
         EXPECT_TRUE (std::isfinite (p.takeAverageLevel (1, 0)));
-        EXPECT_TRUE (std::isfinite (p.subProcessor.getReductionDb (0)));
+        EXPECT_TRUE (std::isfinite (p.getSubProcessor().getReductionDb (0)));
 
         // Give the audio thread room to run between changes.
         const int target = blocksDone.load() + 2;
@@ -165,12 +165,12 @@ TEST (ProcessorThreads, ControlFlagsAndTheChangeTimerWhileAutomationRuns)
     // Settled: with timer 0 stopped a change is not marked; running, it is.
     p.stopTimer (0);
     h.set (ratioId, 0.0f);
-    p.presetChangePending.store (false);
+    p.setPresetChangePending (false);
     std::thread ([&] { h.set (ratioId, 4.0f); }).join();
-    EXPECT_FALSE (p.presetChangePending.load());
+    EXPECT_FALSE (p.isPresetChangePending());
     p.startTimer (0, 1000);
     std::thread ([&] { h.set (ratioId, 5.0f); }).join();
-    EXPECT_TRUE (p.presetChangePending.load());
-    EXPECT_FLOAT_EQ (p.ratioValue.load(), 5.0f);
+    EXPECT_TRUE (p.isPresetChangePending());
+    EXPECT_FLOAT_EQ (p.getMirroredValue (ratioId), 5.0f);
     p.stopTimer (0);
 }

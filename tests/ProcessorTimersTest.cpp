@@ -44,10 +44,10 @@ TEST (ProcessorTimers, ChangesMarkThePresetOnlyWhileTimerZeroRuns)
 
     h->startTimer (0, 1000);
     h.set (ratioId, 5.0f);
-    EXPECT_TRUE (h->presetChangePending.load());
+    EXPECT_TRUE (h->isPresetChangePending());
     h->timerCallback (0);
     EXPECT_EQ ((int) h->getExtraProperty (redDotSettingId, extraNodeType), 1);
-    EXPECT_FALSE (h->presetChangePending.load());
+    EXPECT_FALSE (h->isPresetChangePending());
     h->stopTimer (0);
 }
 
@@ -79,7 +79,7 @@ TEST (ProcessorTimers, TextureBandRedrawsRunOnTheProcessorsTimers)
 {
     // The bands own no timer: the processor's redraw them at their intervals, on the message thread.
     ProcessorHarness h;
-    auto& sub = h->subProcessor;
+    auto& sub = h->getSubProcessor();
     EXPECT_EQ (h->getTimerInterval (PluginProcessor::textureHighPassTimerId), 60);
     EXPECT_EQ (h->getTimerInterval (PluginProcessor::textureBellTimerId), 30);
 

@@ -325,7 +325,7 @@ TEST_F (PanelFixture, ANewPanelShowsTheActiveSlot)
 {
     EXPECT_FALSE (panel->abSwitch.getToggleState());
 
-    harness->activeStateSlot = 1;
+    harness->switchStateSlot (1);
     build (570, 1104);
     EXPECT_TRUE (panel->abSwitch.getToggleState());
 
@@ -348,12 +348,12 @@ TEST_F (PanelFixture, EachSlotKeepsItsOwnSetting)
 {
     harness.set (ratioId, 2.0f);
     click (panel->abSwitch);                       // to B
-    ASSERT_EQ (harness->activeStateSlot, 1);
+    ASSERT_EQ (harness->getActiveStateSlot(), 1);
     harness.set (ratioId, 5.0f);
     harness.set (attackId, 30.0f);
 
     click (panel->abSwitch);                       // back to A
-    EXPECT_EQ (harness->activeStateSlot, 0);
+    EXPECT_EQ (harness->getActiveStateSlot(), 0);
     EXPECT_EQ (value (ratioId), 2.0f);
     EXPECT_EQ (panel->ratioSlider.getValue(), 2.0);
 
@@ -382,7 +382,7 @@ TEST_F (PanelFixture, CopyingGivesTheInactiveSlotTheLiveSetting)
 
     EXPECT_EQ (value (ratioId), 6.0f);
     EXPECT_FLOAT_EQ (value (mixId), 40.0f);
-    EXPECT_EQ (harness->stateSlotA, harness->stateSlotB);
+    EXPECT_EQ (harness->getStateSlot (0), harness->getStateSlot (1));
 
     // Copying in B goes the other way.
     harness.set (ratioId, 1.0f);
@@ -407,11 +407,11 @@ TEST_F (PanelFixture, TheOversamplingTypeSwitchFadesWithOversampling)
 
 TEST_F (PanelFixture, HostPlayingReachesTheGainReductionBar)
 {
-    harness->hostIsPlaying = true;
+    harness->setHostIsPlaying (true);
     panel->timerCallback (VRLXGUI::displayTimer);
     EXPECT_EQ (panel->gainReductionBar.hostIsPlaying, 1);
 
-    harness->hostIsPlaying = false;
+    harness->setHostIsPlaying (false);
     panel->timerCallback (VRLXGUI::displayTimer);
     EXPECT_EQ (panel->gainReductionBar.hostIsPlaying, 0);
 }
@@ -419,13 +419,13 @@ TEST_F (PanelFixture, HostPlayingReachesTheGainReductionBar)
 TEST_F (PanelFixture, TheSizeButtonStoresTheSizeAndTheHostHearsOfItOnce)
 {
     build (400, 775);
-    harness->presetChangePending = false;
+    harness->setPresetChangePending (false);
 
     click (panel->sizeButton);
     EXPECT_EQ ((int) harness->getExtraProperty (widthSettingId, extraNodeType), 400);
     EXPECT_EQ ((int) harness->getExtraProperty (heightSettingId, extraNodeType), 775);
-    EXPECT_TRUE (harness->panelNeedsRefresh.load());
-    EXPECT_TRUE (harness->presetChangePending.load());
+    EXPECT_TRUE (harness->isPanelRefreshRequested());
+    EXPECT_TRUE (harness->isPresetChangePending());
 
     // More setting writes before the tick still make one toggle.
     click (panel->themeButton);
@@ -435,7 +435,7 @@ TEST_F (PanelFixture, TheSizeButtonStoresTheSizeAndTheHostHearsOfItOnce)
     panel->timerCallback (VRLXGUI::settingsTimer);
     panel->timerCallback (VRLXGUI::settingsTimer);
     pump();
-    EXPECT_FALSE (harness->panelNeedsRefresh.load());
+    EXPECT_FALSE (harness->isPanelRefreshRequested());
     EXPECT_EQ (value (infoDumpId), 1.0f - before);
 
     panel->timerCallback (VRLXGUI::settingsTimer);
@@ -446,15 +446,15 @@ TEST_F (PanelFixture, TheSizeButtonStoresTheSizeAndTheHostHearsOfItOnce)
 TEST_F (PanelFixture, TheThemeButtonStoresItsStateForTheNextThemeApplication)
 {
     ASSERT_TRUE (panel->themeButton.getToggleState());
-    ASSERT_EQ (harness->themeIndex, 1);
+    ASSERT_EQ (harness->getThemeIndex(), 1);
 
     click (panel->themeButton);
     EXPECT_EQ ((int) harness->getExtraProperty (themeSettingId, extraNodeType), 1);
-    EXPECT_TRUE (harness->panelNeedsRefresh.load());
-    EXPECT_EQ (harness->themeIndex, 1);
+    EXPECT_TRUE (harness->isPanelRefreshRequested());
+    EXPECT_EQ (harness->getThemeIndex(), 1);
 
     panel->applyTheme();
-    EXPECT_EQ (harness->themeIndex, 0);
+    EXPECT_EQ (harness->getThemeIndex(), 0);
 
     click (panel->themeButton);
     EXPECT_EQ ((int) harness->getExtraProperty (themeSettingId, extraNodeType), 2);
@@ -486,7 +486,7 @@ TEST (PanelTheme, TheGlobalOptionDecidesTheThemeAndTheButton)
         panel.setBounds (0, 0, 570, 1104);
 
         const auto label = "option " + std::to_string (row.option) + (row.buttonOn ? ", button on" : ", button off");
-        EXPECT_EQ (h->themeIndex, row.theme) << label;
+        EXPECT_EQ (h->getThemeIndex(), row.theme) << label;
         EXPECT_EQ (panel.themeButton.isVisible(), row.shown) << label;
         EXPECT_EQ (panel.backgroundImage.isValid(), row.theme == 1) << label;
         EXPECT_EQ (panel.presetBar.comboBoxLook.boxColour, juce::Colour (row.theme == 1 ? 0xffc9c9c9 : 0xff797979)) << label;
@@ -522,7 +522,7 @@ TEST_F (PanelFixture, WhileBypassedTheMeterReadsRestValuesAndTheBarStillTheReduc
     streamLoud (harness, 40);
     harness->timerCallback (8);   // the message-thread side of the meters
 
-    const auto reduction = (float) harness->subProcessor.getReductionDb (0);
+    const auto reduction = (float) harness->getSubProcessor().getReductionDb (0);
     ASSERT_GT (reduction, 1.0f);
     EXPECT_EQ (panel->ioMeter.getGainReductionA(), reduction);
     EXPECT_GT (panel->ioMeter.getInputPeak(), -60.0f);
@@ -540,7 +540,7 @@ TEST_F (PanelFixture, WhileBypassedTheMeterReadsRestValuesAndTheBarStillTheReduc
     EXPECT_EQ (meter.getInputPeak(), -60.0f);
     EXPECT_EQ (meter.getOutputPeak(), -60.0f);
 
-    EXPECT_EQ (panel->gainReductionBar.getValue(), (float) harness->subProcessor.getReductionDb (0));
+    EXPECT_EQ (panel->gainReductionBar.getValue(), (float) harness->getSubProcessor().getReductionDb (0));
     EXPECT_GT (panel->gainReductionBar.getValue(), 1.0f);
     EXPECT_TRUE (panel->gainReductionBar.isBypassed());
 }
@@ -562,7 +562,7 @@ struct MonoPanelFixture : public PanelFixture
 
 TEST_F (MonoPanelFixture, AMonoBusReadsChannelZeroAndTheBarSumsBothMeters)
 {
-    ASSERT_EQ (harness->processSpec.numChannels, 1u);
+    ASSERT_EQ (harness->getProcessSpec().numChannels, 1u);
     harness.set (ratioId, 6.0f);
     streamLoud (harness, 8);
 
@@ -571,7 +571,7 @@ TEST_F (MonoPanelFixture, AMonoBusReadsChannelZeroAndTheBarSumsBothMeters)
     EXPECT_EQ (harness->takeAverageLevel (0, 0), shown);
     EXPECT_GT (shown, -40.0f);
 
-    const auto& sub = harness->subProcessor;
+    const auto& sub = harness->getSubProcessor();
     EXPECT_EQ (panel->gainReductionBar.getValue(), (float) sub.getReductionDb (0) + (float) sub.getReductionDb (1));
 }
 
@@ -723,5 +723,5 @@ TEST_F (PanelFixture, SlotSwitchesWhileBlocksStream)
     audio.join();
 
     EXPECT_TRUE (finite.load());
-    EXPECT_EQ (harness->activeStateSlot, panel->abSwitch.getToggleState() ? 1 : 0);
+    EXPECT_EQ (harness->getActiveStateSlot(), panel->abSwitch.getToggleState() ? 1 : 0);
 }

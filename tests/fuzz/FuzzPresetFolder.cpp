@@ -24,7 +24,7 @@ struct FolderFixture : fuzz::Fixture
         harness->getStateInformation (otherBytes);
     }
 
-    juce::File folder { harness->presetFolder };
+    juce::File folder { harness->getPresetFolder() };
     juce::File fuzzed { folder.getChildFile ("Default" + presetExtension) };
     juce::File other { folder.getChildFile ("Other" + presetExtension) };
     juce::MemoryBlock otherBytes;

@@ -83,10 +83,10 @@ void writePresets (ProcessorHarness& harness, const juce::File& folder)
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-    fuzz::check (xml != nullptr && writePresetXml (processor.presetFolder.getChildFile ("Second" + presetExtension), *xml),
+    fuzz::check (xml != nullptr && writePresetXml (processor.getPresetFolder().getChildFile ("Second" + presetExtension), *xml),
                  "second preset written");
 
-    auto list = findPresetFiles (processor.presetFolder, {});
+    auto list = findPresetFiles (processor.getPresetFolder(), {});
     list = moveDefaultPresetFirst (list);
     list = sortPresetsByName (list);
     list = renumberPresets (list);

@@ -32,14 +32,10 @@ StateFixture& fixture()
 
 void checkMirrors (const PluginProcessor& processor)
 {
-    for (const auto* value : { &processor.bypassValue, &processor.phaseFlipValue, &processor.oversamplingValue,
-                               &processor.oversamplingTypeValue, &processor.sidechainValue, &processor.ratioValue,
-                               &processor.attackValue, &processor.releaseValue, &processor.inValue,
-                               &processor.outValue, &processor.mixValue, &processor.sidechainHpfValue,
-                               &processor.subValue, &processor.hammerValue })
-        fuzz::check (std::isfinite (value->load()), "parameter mirror finite");
+    for (const auto& id : processor.getParameterIds())
+        fuzz::check (std::isfinite (processor.getMirroredValue (id)), "parameter mirror finite");
 
-    fuzz::check (std::isfinite (processor.wetProportion.load()), "wet proportion finite");
+    fuzz::check (std::isfinite (processor.getWetProportion()), "wet proportion finite");
 }
 } // namespace
 

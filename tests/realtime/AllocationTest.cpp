@@ -247,8 +247,8 @@ TEST_P (AutomatedAllocation, EveryParameterChangingBetweenBlocksNeitherAllocates
         {
             blocks.processAll (*h);
 
-            const auto route = [&] { return h->processor->oversamplingValue.load() == 0.0f ? -1.0f : h->processor->oversamplingTypeValue.load(); };
-            float latencyBefore = h->processor->subProcessor.getLatency();
+            const auto route = [&] { return h->processor->getMirroredValue (oversamplingId) == 0.0f ? -1.0f : h->processor->getMirroredValue (oversamplingTypeId); };
+            float latencyBefore = h->processor->getSubProcessor().getLatency();
 
             AllocationCounter counter;
             for (int b = 0; b < numBlocks; ++b)
@@ -261,8 +261,8 @@ TEST_P (AutomatedAllocation, EveryParameterChangingBetweenBlocksNeitherAllocates
                 blocks.work[k].makeCopyOf (blocks.source[k], true);
                 h->process (blocks.work[k]);
                 rateChanges += route() != before ? 1 : 0;
-                latencyChanges += h->processor->subProcessor.getLatency() != latencyBefore ? 1 : 0;
-                latencyBefore = h->processor->subProcessor.getLatency();
+                latencyChanges += h->processor->getSubProcessor().getLatency() != latencyBefore ? 1 : 0;
+                latencyBefore = h->processor->getSubProcessor().getLatency();
             }
             counter.stop();
             EXPECT_EQ (counter.allocations(), 0);
@@ -288,7 +288,7 @@ TEST_P (AutomatedAllocation, EveryParameterChangingBetweenBlocksNeitherAllocates
     // Never reported on the audio thread; the next tick of the message thread's timer
     // reports the latency of the setting the automation left.
     EXPECT_EQ (reports.offMessageThread.load(), 0);
-    const int expected = h->processor->oversamplingValue.load() == 0.0f ? 0 : (int) h->processor->subProcessor.getLatency();
+    const int expected = h->processor->getMirroredValue (oversamplingId) == 0.0f ? 0 : (int) h->processor->getSubProcessor().getLatency();
     h->processor->timerCallback (8);
     EXPECT_EQ (h->processor->getLatencySamples(), expected);
 

@@ -52,8 +52,8 @@ TEST (PresetFileSize, ASparseFourGibibyteDefaultCostsNoMemoryAndIsLeftAsItIs)
     EXPECT_LT (counter.largestAllocation(), maximumStateBlockSize) << "bytes in one allocation";
     EXPECT_EQ (setting.toString(), "InvalidTree");
     // Not started from: the built-in defaults stay, and the slots hold nothing of the file.
-    EXPECT_TRUE (processor->stateSlotA.isEmpty());
-    EXPECT_EQ (processor->presetList.size(), 1);
+    EXPECT_TRUE (processor->getStateSlot (0).isEmpty());
+    EXPECT_EQ (processor->getPresetList().size(), 1);
 
     EXPECT_EQ (file.getSize(), fourGibibytes);
     EXPECT_EQ (file.getLastModificationTime(), modified);

@@ -29,7 +29,7 @@ void addFilter (std::vector<Probe>& probes, const std::string& name, const Multi
 std::vector<Probe> reachableStates (PluginProcessor& p)
 {
     std::vector<Probe> probes;
-    auto& sub = p.subProcessor;
+    auto& sub = p.getSubProcessor();
 
     for (int i = 0; i < 2; ++i)
     {
@@ -41,16 +41,16 @@ std::vector<Probe> reachableStates (PluginProcessor& p)
         probes.push_back ({ "crest " + n, follower.crestEstimator.crestSquared });
         probes.push_back ({ "attack smoother " + n, follower.attackSmoother.getState() });
         probes.push_back ({ "release smoother " + n, follower.releaseSmoother.getState() });
-        probes.push_back ({ "band stage gain " + n, p.eqBand1.getStageGainDb (i) });
-        probes.push_back ({ "band 2 stage gain " + n, p.eqBand2.getStageGainDb (i) });
-        probes.push_back ({ "band bell " + n, p.eqBand1.getBellGain (i) });
+        probes.push_back ({ "band stage gain " + n, p.getEqBand1().getStageGainDb (i) });
+        probes.push_back ({ "band 2 stage gain " + n, p.getEqBand2().getStageGainDb (i) });
+        probes.push_back ({ "band bell " + n, p.getEqBand1().getBellGain (i) });
     }
 
     for (int meter = 0; meter < 3; ++meter)
         probes.push_back ({ "reduction meter " + std::to_string (meter), sub.getReductionDb (meter) });
     probes.push_back ({ "compressor meter", sub.compressor->getMeterValue() });
-    probes.push_back ({ "band hold", p.eqBand1.getGainReductionHold().getHeldValue() });
-    probes.push_back ({ "band applied hold", p.eqBand1.getAppliedGainHold().getHeldValue() });
+    probes.push_back ({ "band hold", p.getEqBand1().getGainReductionHold().getHeldValue() });
+    probes.push_back ({ "band applied hold", p.getEqBand1().getAppliedGainHold().getHeldValue() });
 
     addFilter (probes, "sidechain high-pass", *sub.sidechainHighPass);
     addFilter (probes, "peak 639", *sub.peak639);
@@ -59,7 +59,7 @@ std::vector<Probe> reachableStates (PluginProcessor& p)
     addFilter (probes, "high shelf 45", *sub.highShelf45);
     addFilter (probes, "low shelf 9000", *sub.lowShelf9000);
     addFilter (probes, "peak 45", *sub.peak45);
-    addFilter (probes, "output low-pass", p.outputLowPass);
+    addFilter (probes, "output low-pass", p.getOutputLowPass());
 
     p.timerCallback (8);
     for (int direction = 0; direction < 2; ++direction)
@@ -130,8 +130,8 @@ TEST_P (ProcessorSilence, LongSilenceAfterNoiseHasNoSubnormalOutputOrState)
         EXPECT_FALSE (isSubnormal (probe.value) || ! std::isfinite (probe.value)) << probe.what << " = " << probe.value;
 
     // After 200 s everything that decays has reached exactly nothing.
-    EXPECT_EQ (h->subProcessor.compressor->getFollower (0).getLevel (0), 0.0);
-    EXPECT_EQ (h->subProcessor.peak45->channelFilter[0].getState (0), 0.0);
+    EXPECT_EQ (h->getSubProcessor().compressor->getFollower (0).getLevel (0), 0.0);
+    EXPECT_EQ (h->getSubProcessor().peak45->channelFilter[0].getState (0), 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Chain, ProcessorSilence, ::testing::Values (-1, 0, 2),
@@ -144,7 +144,7 @@ TEST (ProcessorSilence, CompressorStatesStayNormalWithoutFlushToZero)
     constexpr double rate = 44100.0;
     constexpr int block = 512;
     ProcessorHarness h (rate, block);
-    auto& sub = h->subProcessor;
+    auto& sub = h->getSubProcessor();
 
     juce::Random random (4);
     juce::AudioBuffer<double> main (2, block), detector (2, block);

@@ -50,6 +50,6 @@ TEST (ThreadRules, ParameterChangesNeverWaitForTheTimerLock)
 
     EXPECT_TRUE (changedWhileTheTimerLockWasHeld.load());
     EXPECT_TRUE (p.isTimerRunning (0));
-    EXPECT_TRUE (p.presetChangePending.load());   // the change was marked all the same
+    EXPECT_TRUE (p.isPresetChangePending());   // the change was marked all the same
     p.stopTimer (0);
 }

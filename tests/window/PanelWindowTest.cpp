@@ -113,11 +113,11 @@ TEST_F (PanelWindow, AnIgnoredMixProcessesFully)
     hover (panel().mixSlider);
     hold (ctrl | alt);
     tick();
-    EXPECT_EQ (processor.wetProportion.load(), 1.0);
+    EXPECT_EQ (processor.getWetProportion(), 1.0);
 
     hold (0);
     tick();
-    EXPECT_LT (processor.wetProportion.load(), 1.0);
+    EXPECT_LT (processor.getWetProportion(), 1.0);
 }
 
 TEST_F (PanelWindow, TheHiddenOversamplingTypeSwitchStillStepsOnAClick)

@@ -253,11 +253,12 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     mixer->dryWetMixer.prepare (processSpec);
 
     meters.resetMeters (processSpec.sampleRate);
-    startTimer (8, 50);
+    startTimer (peakMeterTimerId, 50);
     meters.resetLevelHistories (processSpec);
-    startTimer (11, 50);
+    startTimer (levelHistoryTimerId, 50);
 
-    // Band 1 cuts around 130 Hz, band 2 lifts around 6 kHz; "ratio" is left as constructed.
+    // Band 1 works around 130 Hz; band 2, at 6 kHz, keeps the ratio of 1 it was built with
+    // and so stays flat.
     eqBand1.prepare (processSpec);
     for (const auto& [index, value] : { std::pair { Z71::enable, 1.0f }, { Z71::mainFrequency, 130.155f }, { Z71::mainQuality, 1.0f },
                                         { Z71::staticGain, 0.0f }, { Z71::direction, 0.0f }, { Z71::threshold, detectorThresholdDb },
@@ -289,7 +290,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
             parameterChanged (id, value->load());
 
     if (wrapperTypeName.equalsIgnoreCase ("AAX"))
-        startTimer (13, 50);
+        startTimer (gainReductionTimerId, 50);
 
     // The second ratio and high-pass tables. Codes 4, 9 and 15 are sent as designed but
     // no case of the sub-processor handles them: they change nothing.
@@ -664,14 +665,14 @@ void PluginProcessor::parameterChanged (const juce::String& id, float value)
 
 void PluginProcessor::startTimer (int timerID, int intervalInMilliseconds)
 {
-    if (timerID == 0)
+    if (timerID == presetChangeTimerId)
         presetChangeTimerRunning.store (true);
     juce::MultiTimer::startTimer (timerID, intervalInMilliseconds);
 }
 
 void PluginProcessor::stopTimer (int timerID)
 {
-    if (timerID == 0)
+    if (timerID == presetChangeTimerId)
         presetChangeTimerRunning.store (false);
     juce::MultiTimer::stopTimer (timerID);
 }
@@ -691,16 +692,16 @@ void PluginProcessor::timerCallback (int timerID)
 
     switch (timerID)
     {
-        case 0:
+        case presetChangeTimerId:
             if (presetChangePending.exchange (false))
                 setExtraProperty (1, redDotSettingId, extraNodeType);
             break;
 
-        case 8:
+        case peakMeterTimerId:
             meters.tickPeakMeters (skipSamples);
             break;
 
-        case 11:
+        case levelHistoryTimerId:
             // Its tick only closes the undo transaction and reports the latency, as every tick does.
             break;
 
@@ -712,7 +713,7 @@ void PluginProcessor::timerCallback (int timerID)
             subProcessor.textureBell.timerCallback (subProcessor.textureBell.timerId);
             break;
 
-        case 13:
+        case gainReductionTimerId:
             if (auto* gainReduction = parameters.getParameter (gainReductionId))
                 gainReduction->setValueNotifyingHost (gainReductionMeterValue ((float) subProcessor.getCombinedReductionDb()));
             break;

@@ -73,6 +73,11 @@ public:
     void stopTimer (int timerID);
 
     // The timers that redraw the texture bands' gains at the bands' own intervals.
+    // The message-thread timers; every tick also closes the undo transaction and reports the latency.
+    static constexpr int presetChangeTimerId = 0;     // the unsaved-change mark, started by the preset bar
+    static constexpr int peakMeterTimerId = 8;        // the peak meters' hold and fall
+    static constexpr int levelHistoryTimerId = 11;    // nothing of its own
+    static constexpr int gainReductionTimerId = 13;   // the AAX "GR" parameter
     static constexpr int textureHighPassTimerId = 20;
     static constexpr int textureBellTimerId = 21;
 

@@ -15,7 +15,6 @@ juce::Array<juce::File> listPresets (const juce::File& folder)
 }
 
 // The processor's timer that watches the state for changes to mark.
-constexpr int processorPresetChangeTimer = 0;
 // It looks every second, and after a load first after half a second.
 constexpr int presetChangeIntervalMs = 1000;
 constexpr int presetChangeAfterLoadMs = 500;
@@ -58,7 +57,7 @@ PresetManagerGui::~PresetManagerGui()
         button->removeListener (this);
 
     // No editor, no unsaved-changes mark.
-    processor.stopTimer (processorPresetChangeTimer);
+    processor.stopTimer (PluginProcessor::presetChangeTimerId);
 }
 
 void PresetManagerGui::setupButton (juce::Button& button, LAFs::ButtonLAF& look)
@@ -112,7 +111,7 @@ void PresetManagerGui::timerCallback (int timerID)
     else if (timerID == watchStartTimer)
     {
         stopTimer (watchStartTimer);
-        processor.startTimer (processorPresetChangeTimer, presetChangeIntervalMs);
+        processor.startTimer (PluginProcessor::presetChangeTimerId, presetChangeIntervalMs);
     }
 }
 
@@ -194,9 +193,9 @@ void PresetManagerGui::loadPreset (const juce::MemoryBlock& data)
 {
     processor.loadPresetState (data);
 
-    processor.stopTimer (processorPresetChangeTimer);
+    processor.stopTimer (PluginProcessor::presetChangeTimerId);
     clearUnsavedMark();
-    processor.startTimer (processorPresetChangeTimer, presetChangeAfterLoadMs);
+    processor.startTimer (PluginProcessor::presetChangeTimerId, presetChangeAfterLoadMs);
     editorRefreshPending = 1;
 }
 

@@ -99,7 +99,7 @@ TEST_F (PresetBarTest, SaveAsOutcomes)
         ASSERT_EQ (bar->comboBox.getSelectedId(), 2);
 
         harness.set (ratioId, 6.0f);
-        processor().timerCallback (0);
+        processor().timerCallback (PluginProcessor::presetChangeTimerId);
         ASSERT_TRUE (marked());
         const auto before = contentOf (presetFile (folder(), "Default"));
         const auto presetABefore = contentOf (presetFile (folder(), "A"));
@@ -191,7 +191,7 @@ TEST_F (PresetBarTest, SaveAsOutcomes)
         {
             panelTick (harness);
             pump();
-            processor().timerCallback (0);
+            processor().timerCallback (PluginProcessor::presetChangeTimerId);
             EXPECT_FALSE (marked());
         }
 

@@ -48,13 +48,13 @@ TEST_F (PresetBarTest, ConstructionWiresTheBoxButtonsAndTimers)
     }
 
     EXPECT_EQ (bar->getTimerInterval (PresetManagerGui::redDotTimer), 500);
-    EXPECT_FALSE (processor().isTimerRunning (0));
+    EXPECT_FALSE (processor().isTimerRunning (PluginProcessor::presetChangeTimerId));
     bar->timerCallback (PresetManagerGui::watchStartTimer);
     EXPECT_EQ (processor().getTimerInterval (0), 1000);
     EXPECT_FALSE (bar->isTimerRunning (PresetManagerGui::watchStartTimer));
 
     bar.reset();
-    EXPECT_FALSE (processor().isTimerRunning (0));
+    EXPECT_FALSE (processor().isTimerRunning (PluginProcessor::presetChangeTimerId));
 }
 
 TEST_F (PresetBarTest, RefreshListsSortedRenumbersAndSelectsTheStoredIndex)
@@ -112,7 +112,7 @@ TEST_F (PresetBarTest, SelectionOnlyRecordsUntilThePopupWasDrawnThenLoads)
     auto loud = harness.makeBuffer (512);
     harness.fillMain (loud, 1000.0, 0.5);
     harness.process (loud);
-    processor().timerCallback (8);
+    processor().timerCallback (PluginProcessor::peakMeterTimerId);
     ASSERT_GT (processor().getPeakLevel (0), -60.0f);
 
     mark();
@@ -224,13 +224,13 @@ TEST_F (PresetBarTest, RedDotFollowsChangesFromTheSecondTimerUntilALoadOrSave)
     makeBar();
     pump();
     harness.set (ratioId, 4.0f);
-    processor().timerCallback (0);
+    processor().timerCallback (PluginProcessor::presetChangeTimerId);
     EXPECT_FALSE (dotShown());   // the processor's timer does not run yet
 
     bar->timerCallback (PresetManagerGui::watchStartTimer);
     harness.set (ratioId, 5.0f);
     EXPECT_FALSE (dotShown());
-    processor().timerCallback (0);
+    processor().timerCallback (PluginProcessor::presetChangeTimerId);
     bar->timerCallback (PresetManagerGui::redDotTimer);
     EXPECT_TRUE (dotShown());
 
@@ -239,7 +239,7 @@ TEST_F (PresetBarTest, RedDotFollowsChangesFromTheSecondTimerUntilALoadOrSave)
     EXPECT_FALSE (dotShown());
 
     harness.set (ratioId, 6.0f);
-    processor().timerCallback (0);
+    processor().timerCallback (PluginProcessor::presetChangeTimerId);
     EXPECT_TRUE (dotShown());
     bar->buttonClicked (&bar->saveButton);
     EXPECT_FALSE (dotShown());

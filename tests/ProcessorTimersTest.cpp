@@ -19,19 +19,19 @@ TEST (ProcessorTimers, MeterTimersStartWithPreparationAndTheGainReductionTimerOn
 {
     {
         ProcessorHarness plain;
-        EXPECT_TRUE (plain->isTimerRunning (8));
-        EXPECT_TRUE (plain->isTimerRunning (11));
-        EXPECT_FALSE (plain->isTimerRunning (13));
-        EXPECT_FALSE (plain->isTimerRunning (0));
+        EXPECT_TRUE (plain->isTimerRunning (PluginProcessor::peakMeterTimerId));
+        EXPECT_TRUE (plain->isTimerRunning (PluginProcessor::levelHistoryTimerId));
+        EXPECT_FALSE (plain->isTimerRunning (PluginProcessor::gainReductionTimerId));
+        EXPECT_FALSE (plain->isTimerRunning (PluginProcessor::presetChangeTimerId));
     }
 
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_AAX);
     ProcessorHarness aax;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    EXPECT_TRUE (aax->isTimerRunning (13));
+    EXPECT_TRUE (aax->isTimerRunning (PluginProcessor::gainReductionTimerId));
 
     // Timer 13 hands the host the current reduction: none yet.
-    aax->timerCallback (13);
+    aax->timerCallback (PluginProcessor::gainReductionTimerId);
     EXPECT_FLOAT_EQ (aax->getValueTreeState().getParameter (gainReductionId)->getValue(), 0.0f);
 }
 
@@ -39,16 +39,16 @@ TEST (ProcessorTimers, ChangesMarkThePresetOnlyWhileTimerZeroRuns)
 {
     ProcessorHarness h;
     h.set (ratioId, 4.0f);
-    h->timerCallback (0);
+    h->timerCallback (PluginProcessor::presetChangeTimerId);
     EXPECT_EQ (h->getExtraProperty (redDotSettingId, extraNodeType).toString(), juce::String ("Invalid Tree!!"));
 
-    h->startTimer (0, 1000);
+    h->startTimer (PluginProcessor::presetChangeTimerId, 1000);
     h.set (ratioId, 5.0f);
     EXPECT_TRUE (h->isPresetChangePending());
-    h->timerCallback (0);
+    h->timerCallback (PluginProcessor::presetChangeTimerId);
     EXPECT_EQ ((int) h->getExtraProperty (redDotSettingId, extraNodeType), 1);
     EXPECT_FALSE (h->isPresetChangePending());
-    h->stopTimer (0);
+    h->stopTimer (PluginProcessor::presetChangeTimerId);
 }
 
 TEST (ProcessorTimers, MeterTimerGlidesPeaksToTheFloor)
@@ -57,7 +57,7 @@ TEST (ProcessorTimers, MeterTimerGlidesPeaksToTheFloor)
     auto block = h.makeBuffer (512);
     h.fillMain (block, 1000.0, 0.5);
     h.process (block);
-    h->timerCallback (8);
+    h->timerCallback (PluginProcessor::peakMeterTimerId);
     const float peak = h->getPeakLevel (0);
     EXPECT_NEAR (peak, 20.0f * std::log10 (0.5f), 0.1f);
 
@@ -66,12 +66,12 @@ TEST (ProcessorTimers, MeterTimerGlidesPeaksToTheFloor)
     {
         auto silent = h.makeBuffer (512);
         h.process (silent);
-        h->timerCallback (8);
+        h->timerCallback (PluginProcessor::peakMeterTimerId);
     }
     EXPECT_NEAR (h->getPeakLevel (0), peak + (-60.0f - peak) * 10.0f * 0.1f / 4.0f, 0.2f);
 
     for (int tick = 0; tick < 40; ++tick)
-        h->timerCallback (8);
+        h->timerCallback (PluginProcessor::peakMeterTimerId);
     EXPECT_FLOAT_EQ (h->getPeakLevel (0), -60.0f);
 }
 
@@ -117,7 +117,7 @@ TEST (ProcessorTimers, UndoHistoryStaysBoundedUnderEndlessAutomation)
             in->setValueNotifyingHost ((float) (i % 100) / 100.0f);
             h->getValueTreeState().copyState();
             if (i % 50 == 49)
-                h->timerCallback (8);
+                h->timerCallback (PluginProcessor::peakMeterTimerId);
         }
     };
 

@@ -1,4 +1,4 @@
-#include "tests/ScratchDocuments.h"
+#include "tests/support/ScratchDocuments.h"
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 

@@ -95,6 +95,15 @@ public:
     std::function<juce::uint32()> millisecondClock = [] { return juce::Time::getMillisecondCounter(); };
     juce::Random jitterRandom;
 
+    // Seeds every generator of the chain, so runs repeat: the drift's takes the seed,
+    // the texture bell's seed + 1, the texture high-pass's seed + 2.
+    void setRandomSeed (juce::int64 seed) noexcept
+    {
+        jitterRandom.setSeed (seed);
+        textureBell.setRandomSeed (seed + 1);
+        textureHighPass.setRandomSeed (seed + 2);
+    }
+
     //==============================================================================
     std::atomic<float> sidechainSwitchValue { 0.0f };
     std::atomic<float> ratioTableSelect { 0.0f };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Levels.h"
 #include "ProcessorHarness.h"
 #include "core/Identifiers.h"
 
@@ -7,8 +8,6 @@
 
 namespace
 {
-double toDb (double x) { return 20.0 * std::log10 (x); }
-
 struct Run
 {
     double inputRms = 0.0, outputRms = 0.0, meterDb = 0.0;

@@ -1,14 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "Levels.h"
 #include "dsp/CompressorStage.h"
 
 #include <cmath>
 #include <limits>
-
-namespace
-{
-double fromDb (double db) { return std::pow (10.0, db / 20.0); }
-} // namespace
 
 struct StageCase
 {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Signals.h"
 #include "dsp/DynamicsProcessor.h"
 #include "dsp/MultiModeFilter.h"
 #include "dsp/Z71.h"
@@ -11,16 +12,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockLength = 256;
-
-juce::AudioBuffer<double> noiseBlock (juce::int64 seed, double amplitude)
-{
-    juce::Random random (seed);
-    juce::AudioBuffer<double> buffer (2, blockLength);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < blockLength; ++i)
-            buffer.setSample (ch, i, amplitude * (2.0 * random.nextDouble() - 1.0));
-    return buffer;
-}
 
 // One stage under test: makes a configured, prepared instance and runs a block through it.
 struct Subject
@@ -91,12 +82,12 @@ TEST (DspReset, ReturnsToThePreparedState)
         auto used = s.make(), fresh = s.make();
         for (int b = 0; b < 20; ++b)
         {
-            auto loud = noiseBlock (b, 0.9);
+            auto loud = noise (2, blockLength, b, 0.9);
             s.process (used.get(), loud);
         }
         s.reset (used.get());
 
-        auto probeUsed = noiseBlock (100, 0.3), probeFresh = probeUsed;
+        auto probeUsed = noise (2, blockLength, 100, 0.3), probeFresh = probeUsed;
         s.process (used.get(), probeUsed);
         s.process (fresh.get(), probeFresh);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Levels.h"
+#include "Signals.h"
 #include "dsp/DynamicsProcessor.h"
 
 #include <cmath>
@@ -10,23 +12,12 @@ namespace
 constexpr double rate = 44100.0;
 constexpr int blockSize = 512;
 
-double fromDb (double db) { return std::pow (10.0, db / 20.0); }
-double toDb (double gain) { return 20.0 * std::log10 (gain); }
-
 // Attack and release 0: the followed level is the detector's magnitude.
 void prepareInstant (DynamicsProcessor& p, int channels = 2)
 {
     p.attack = 0.0;
     p.release = 0.0;
     p.prepare ({ rate, (juce::uint32) blockSize, (juce::uint32) channels });
-}
-
-juce::AudioBuffer<double> constant (int channels, int samples, double value)
-{
-    juce::AudioBuffer<double> b (channels, samples);
-    for (int ch = 0; ch < channels; ++ch)
-        juce::FloatVectorOperations::fill (b.getWritePointer (ch), value, samples);
-    return b;
 }
 
 const double slope = 1.0 / 2.157377 - 1.0;
@@ -195,33 +186,35 @@ TEST (DynamicsProcessor, MonoReportsNothingForTheSecondChannel)
     EXPECT_EQ (m1, 0.0);
 }
 
-TEST (DynamicsProcessor, BlockAndBufferOverloadsAgree)
+// process has one signature, on blocks (a buffer converts to one). What it reports is
+// each channel's mean reduction: the mean of what it applied to that channel.
+TEST (DynamicsProcessor, ReportsTheMeanOfTheAppliedReductionPerChannel)
 {
-    DynamicsProcessor a ("noID"), b ("noID");
-    for (auto* p : { &a, &b })
-    {
-        p->thresholdDb = -20.0;
-        p->ratio = 4.0;
-        p->kneeWidthDb = 6.0;
-        p->prepare ({ rate, (juce::uint32) blockSize, 2 });
-    }
+    DynamicsProcessor p ("noID");
+    p.thresholdDb = -20.0;
+    p.ratio = 4.0;
+    p.kneeWidthDb = 6.0;
+    p.prepare ({ rate, (juce::uint32) blockSize, 2 });
 
     juce::AudioBuffer<double> detector (2, blockSize);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < blockSize; ++i)
             detector.setSample (ch, i, (ch + 1) * 0.4 * std::sin (0.03 * i));
-    auto mainA = constant (2, blockSize, 1.0);
-    auto mainB = mainA;
+    // Unity main, so each sample comes out as the gain it was given.
+    auto main = constant (2, blockSize, 1.0);
 
-    const auto ra = a.process (mainA, detector);
-    const auto rb = b.process (juce::dsp::AudioBlock<double> (mainB), juce::dsp::AudioBlock<const double> (detector));
+    const auto reported = p.process (main, detector);
 
-    EXPECT_GT (ra.first, 0.0);
-    EXPECT_GT (ra.second, ra.first);
-    EXPECT_EQ (ra, rb);
+    double applied[2] {};
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < blockSize; ++i)
-            ASSERT_EQ (mainA.getSample (ch, i), mainB.getSample (ch, i));
+            applied[ch] -= toDb (main.getSample (ch, i)) / blockSize;
+
+    EXPECT_GT (reported.first, 0.0);
+    EXPECT_GT (reported.second, reported.first);
+    // The gains are applied as floats: their dB differ from the curve's by less than 1e-6.
+    EXPECT_NEAR (reported.first, applied[0], 1e-6);
+    EXPECT_NEAR (reported.second, applied[1], 1e-6);
 }
 
 TEST (DynamicsProcessor, LookaheadDelaysOnlyTheNamedInstance)

@@ -1,22 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorHarness.h"
+#include "Signals.h"
 #include "core/Identifiers.h"
 
 #include <cmath>
 
 namespace
 {
-juce::AudioBuffer<double> noise (int channels, int samples, juce::int64 seed, double amplitude = 0.5)
-{
-    juce::Random random (seed);
-    juce::AudioBuffer<double> b (channels, samples);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < samples; ++i)
-            b.setSample (ch, i, amplitude * (2.0 * random.nextDouble() - 1.0));
-    return b;
-}
-
 struct LatencyCounter : juce::AudioProcessorListener
 {
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}

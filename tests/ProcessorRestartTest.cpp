@@ -284,7 +284,7 @@ TEST_P (ProcessorReset, OutputAfterResetEqualsAFreshInstances)
     ASSERT_GT (used->getPeakLevel (0), used->meterFloor);
 
     used->reset();
-    used->getSubProcessor().jitterRandom.setSeed (ProcessorHarness::jitterSeed);
+    used->getSubProcessor().setRandomSeed (ProcessorHarness::jitterSeed);
     used.phase = fresh.phase;
     // The reset keeps the gains: the render after it is not faded in, a new instance's is.
     holdRampsAtTheirGains (fresh);
@@ -368,7 +368,7 @@ TEST_P (RenderAfterReset, OneLongBlockEqualsAnInstanceThatHasRunFromSampleZero)
     }
 
     used->reset();
-    used->getSubProcessor().jitterRandom.setSeed (ProcessorHarness::jitterSeed);
+    used->getSubProcessor().setRandomSeed (ProcessorHarness::jitterSeed);
     used.clockMs = reference.clockMs;
     used.phase = reference.phase;
     holdRampsAtTheirGains (reference);

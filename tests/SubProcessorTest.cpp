@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Signals.h"
 #include "core/Identifiers.h"
 #include "dsp/DspContext.h"
 #include "dsp/SubProcessor.h"
@@ -17,9 +18,7 @@ struct SubRig
         : sub (context, name)
     {
         sub.millisecondClock = [this] { return clockMs; };
-        sub.jitterRandom.setSeed (3);
-        sub.textureBell.setRandomSeed (4);
-        sub.textureHighPass.setRandomSeed (5);
+        sub.setRandomSeed (3);
         sub.prepare ({ rate, (juce::uint32) block, (juce::uint32) channels });
     }
 
@@ -53,24 +52,6 @@ struct SubRig
     juce::uint32 clockMs = 40; // the first redraw needs 39 ms or more since 0
     juce::int64 phase = 0;
 };
-
-juce::AudioBuffer<double> constant (int channels, int samples, double value)
-{
-    juce::AudioBuffer<double> b (channels, samples);
-    for (int ch = 0; ch < channels; ++ch)
-        juce::FloatVectorOperations::fill (b.getWritePointer (ch), value, samples);
-    return b;
-}
-
-juce::AudioBuffer<double> noise (int channels, int samples, juce::int64 seed)
-{
-    juce::Random random (seed);
-    juce::AudioBuffer<double> b (channels, samples);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < samples; ++i)
-            b.setSample (ch, i, 0.5 * (2.0 * random.nextDouble() - 1.0));
-    return b;
-}
 
 // Every setting a code could reach, for "nothing changed" comparisons.
 std::vector<double> settingsOf (SubProcessor& s)

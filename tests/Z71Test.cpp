@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Levels.h"
 #include "dsp/MultiModeFilter.h"
 #include "dsp/Z71.h"
 
@@ -11,8 +12,6 @@ namespace
 constexpr double rate = 44100.0;
 constexpr int blockSize = 512;
 const double pi = juce::MathConstants<double>::pi;
-
-double fromDb (double db) { return std::pow (10.0, db / 20.0); }
 
 void fillSine (juce::AudioBuffer<double>& b, double amplitude, double hz, int startSample, int channel = -1)
 {

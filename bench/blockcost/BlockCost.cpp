@@ -1,5 +1,5 @@
 #include "bench/BenchInstance.h"
-#include "tests/ScratchDocuments.h"
+#include "tests/support/ScratchDocuments.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tests/ScratchDocuments.h"
+#include "ScratchDocuments.h"
 #include "realtime/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tests/ScratchDocuments.h"
+#include "ScratchDocuments.h"
 #include "EditorSeams.h"
 #include "GuiTestSupport.h"
 

@@ -24,9 +24,7 @@ public:
         processor->setBusesLayout (layout);
 
         auto& sub = processor->getSubProcessor();
-        sub.jitterRandom.setSeed (jitterSeed);
-        sub.textureBell.setRandomSeed (12);
-        sub.textureHighPass.setRandomSeed (13);
+        sub.setRandomSeed (jitterSeed);
         sub.millisecondClock = [this] { return clockMs; };
 
         prepare (sampleRate, blockSize);
@@ -88,7 +86,8 @@ public:
         processor->processBlockBypassed (buffer, midi);
     }
 
-    // The drift's generator is drawn from every block; the texture bands' only by their timers.
+    // The chain's seed (the texture bands' seeds follow from it). The drift's generator is
+    // drawn from every block; the texture bands' only by their timers.
     static constexpr juce::int64 jitterSeed = 11;
 
     ScopedDocumentsRoot documents;

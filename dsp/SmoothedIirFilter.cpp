@@ -52,6 +52,8 @@ void SmoothedIirFilter::setCoefficients (double b0, double b1, double b2, double
     for (size_t k = 0; k < std::size (normalised); ++k)
         coefficients[k].store (normalised[k], std::memory_order_relaxed);
 
+    flatTarget.store (a0 != 0.0 && b0 == a0 && b1 == a1 && b2 == a2, std::memory_order_relaxed);
+
     numCoefficients.store (std::size (normalised), std::memory_order_release);
 }
 
@@ -81,10 +83,11 @@ void SmoothedIirFilter::process (const double* input, double* output, size_t num
     // so the plain recurrence gives the same samples for less work.
     const bool settled = isSettled();
 
-    // A settled filter whose numerator equals its denominator with an empty state gives
-    // back its input sample for sample and keeps the state empty: nothing to compute.
-    if (settled && order > 0 && isSettledIdentity())
+    // A settled filter whose numerator equals its denominator gives back its input:
+    // exactly with an empty state, up to rounding when normalising moved b0 off 1.
+    if (settled && order > 0 && (isSettledIdentity() || flatTarget.load (std::memory_order_relaxed)))
     {
+        state.fill (0.0);
         if (input != output)
             std::copy (input, input + numSamples, output);
         return;
@@ -127,7 +130,7 @@ bool SmoothedIirFilter::processSettledPair (SmoothedIirFilter& left, SmoothedIir
     {
         f->matchOrder();
 
-        if (f->order != 2 || f->bypassed || ! f->isSettled() || f->isSettledIdentity())
+        if (f->order != 2 || f->bypassed || ! f->isSettled() || f->isSettledIdentity() || f->flatTarget.load (std::memory_order_relaxed))
             return false;
     }
 
@@ -193,6 +196,13 @@ bool SmoothedIirFilter::processSettledPair (SmoothedIirFilter& left, SmoothedIir
     left.snapToZero();
     right.snapToZero();
     return true;
+}
+
+bool SmoothedIirFilter::isSettledFlat() const noexcept
+{
+    const auto currentOrder = juce::jmin (maximumOrder, orderFor (numCoefficients.load (std::memory_order_acquire)));
+    return order == currentOrder && order > 0 && ! bypassed && isSettled()
+           && (flatTarget.load (std::memory_order_relaxed) || isSettledIdentity());
 }
 
 bool SmoothedIirFilter::isSettledIdentity() const noexcept

@@ -279,3 +279,59 @@ TEST (MultiModeFilter, InvalidSettingsNeverReachTheCoefficients)
     settle (filter);
     EXPECT_NEAR (sineGainDb (filter, 1000.0), -100.0, 0.5);
 }
+
+// At unit gain a peak or shelf is flat: once settled it passes the block as it came and
+// keeps an empty state, so a later change glides from where a running filter would be.
+TEST (MultiModeFilter, SettledUnitGainPassesUnchangedAndResumesFromAnEmptyState)
+{
+    for (const int type : { (int) MultiModeFilter::peak, (int) MultiModeFilter::lowShelf, (int) MultiModeFilter::highShelf })
+    {
+        SCOPED_TRACE (type);
+        MultiModeFilter skipping (type), reference (type);
+        for (auto* f : { &skipping, &reference })
+        {
+            f->prepare (stereoSpec (48000.0));
+            f->setFrequency (757.0f, 757.0f);
+            f->setGain (1.0, 1.0);
+        }
+
+        // Right after prepare the coefficients still glide: the block is filtered.
+        EXPECT_FALSE (skipping.channelFilter[0].isSettledFlat());
+
+        settle (skipping);
+        settle (reference);
+        ASSERT_TRUE (skipping.channelFilter[0].isSettledFlat());
+        ASSERT_TRUE (skipping.channelFilter[1].isSettledFlat());
+
+        // Noise through the flat filter comes back bit for bit; the reference saw silence.
+        juce::AudioBuffer<double> block (2, 512), copy;
+        for (int b = 0; b < 4; ++b)
+        {
+            fillNoise (block, 20 + b);
+            copy.makeCopyOf (block);
+            skipping.process (block);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block.getNumSamples(); ++i)
+                    ASSERT_EQ (block.getSample (ch, i), copy.getSample (ch, i));
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t k = 0; k < 2; ++k)
+                EXPECT_EQ (skipping.channelFilter[(size_t) ch].getState (k), 0.0);
+
+        // A new gain glides from the flat coefficients for both, from the same empty state.
+        juce::AudioBuffer<double> other (2, 512);
+        for (auto* f : { &skipping, &reference })
+            f->setGain (0.6, 1.4);
+        EXPECT_FALSE (skipping.channelFilter[0].isSettledFlat());
+        for (int b = 0; b < 6; ++b)
+        {
+            fillNoise (block, 40 + b);
+            other.makeCopyOf (block);
+            skipping.process (block);
+            reference.process (other);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block.getNumSamples(); ++i)
+                    ASSERT_EQ (block.getSample (ch, i), other.getSample (ch, i)) << "block " << b << " channel " << ch;
+        }
+    }
+}

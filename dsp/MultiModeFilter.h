@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <initializer_list>
 
 // General-purpose second-order filter of one response type, with independent left and
 // right settings whose coefficient changes glide per sample instead of jumping.
@@ -46,6 +47,11 @@ public:
     // Filters channels 0 and 1 in place; further channels pass unchanged. While bypassed
     // neither the audio nor the states are touched.
     void process (const juce::dsp::AudioBlock<double>& block) noexcept;
+
+    // The filters applied to the block in turn, as process on each would: runs of settled
+    // stereo filters share one pass over the block (the same bits, each with its own
+    // arithmetic), so their recurrences overlap instead of adding.
+    static void processChain (std::initializer_list<MultiModeFilter*> filters, const juce::dsp::AudioBlock<double>& block) noexcept;
 
     int getType() const noexcept                   { return type; }
 

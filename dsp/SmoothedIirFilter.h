@@ -48,6 +48,17 @@ public:
     // empties the state, which is where such a filter's state stays.
     bool isSettledFlat() const noexcept;
 
+    // True when processSettledPair would take this filter: settled, second order, not
+    // bypassed, and not a pass-through. Brings the order in line with the targets first.
+    bool runsAsSettledPair() noexcept;
+
+    // Up to maxChained stereo pairs, each of which runsAsSettledPair, applied in turn
+    // within one pass over the block: per filter the same arithmetic as
+    // processSettledPair, so the same bits, but the recurrences overlap instead of adding.
+    static constexpr size_t maxChained = 4;
+    static void processSettledPairs (SmoothedIirFilter* const* left, SmoothedIirFilter* const* right, size_t count,
+                                     double* leftData, double* rightData, size_t numSamples) noexcept;
+
     // Sets the order from the number of targets and every state value to the given value.
     void reset (double value = 0.0) noexcept;
 
@@ -64,6 +75,10 @@ public:
     bool bypassed = false;
 
 private:
+    template <size_t N>
+    static void processSettledPairsOf (SmoothedIirFilter* const* left, SmoothedIirFilter* const* right,
+                                       double* leftData, double* rightData, size_t numSamples) noexcept;
+
     template <size_t N, bool glide>
     void processOrder (const double* input, double* output, size_t numSamples) noexcept;
 

@@ -235,8 +235,7 @@ void Z71::processSlice (juce::dsp::AudioBlock<double> main, juce::dsp::AudioBloc
         for (size_t ch = 0; ch < channels; ++ch)
             juce::FloatVectorOperations::copy (band.getChannelPointer (ch), detector.getChannelPointer (ch), (int) numSamples);
 
-        detectorLowPass.process (band);
-        detectorHighPass.process (band);
+        MultiModeFilter::processChain ({ &detectorLowPass, &detectorHighPass }, band);
 
         // Only the stages' final gain changes and detector states matter here.
         if (stages == 2)

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -332,6 +334,66 @@ TEST (MultiModeFilter, SettledUnitGainPassesUnchangedAndResumesFromAnEmptyState)
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < block.getNumSamples(); ++i)
                     ASSERT_EQ (block.getSample (ch, i), other.getSample (ch, i)) << "block " << b << " channel " << ch;
+        }
+    }
+}
+
+// A chain gives what process on each filter in turn gives, bit for bit, whichever of its
+// filters are settled, gliding, flat or bypassed, for mono and odd-length blocks too.
+TEST (MultiModeFilter, ChainMatchesEachFilterInTurn)
+{
+    struct ChainCase { const char* name; int channels; int samples; int glidingIndex; int flatIndex; int bypassedIndex; int count; };
+    const ChainCase cases[] {
+        { "settled", 2, 512, -1, -1, -1, 3 },
+        { "odd length", 2, 17, -1, -1, -1, 3 },
+        { "more than one run", 2, 300, -1, -1, -1, 6 },
+        { "gliding in the middle", 2, 512, 1, -1, -1, 3 },
+        { "flat in the middle", 2, 511, -1, 1, -1, 3 },
+        { "bypassed first", 2, 64, -1, -1, 0, 3 },
+        { "mono", 1, 100, -1, -1, -1, 3 },
+    };
+    const int types[] { MultiModeFilter::highPass, MultiModeFilter::peak, MultiModeFilter::lowShelf,
+                        MultiModeFilter::highShelf, MultiModeFilter::lowPass, MultiModeFilter::bandPass };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<std::unique_ptr<MultiModeFilter>> chained, single;
+        for (int k = 0; k < c.count; ++k)
+            for (auto* list : { &chained, &single })
+            {
+                auto f = std::make_unique<MultiModeFilter> (types[k]);
+                f->prepare (stereoSpec (48000.0));
+                f->setFrequency (200.0f + 900.0f * (float) k, 300.0f + 700.0f * (float) k);
+                f->setGain (k == c.flatIndex ? 1.0 : 1.5, k == c.flatIndex ? 1.0 : 0.7);
+                settle (*f);
+                f->bypassed = k == c.bypassedIndex;
+                if (k == c.glidingIndex)
+                    f->setFrequency (3000.0f, 2500.0f);
+                list->push_back (std::move (f));
+            }
+
+        juce::AudioBuffer<double> a (c.channels, c.samples), b (c.channels, c.samples);
+        for (int block = 0; block < 3; ++block)
+        {
+            fillNoise (a, 60 + block);
+            b.makeCopyOf (a);
+            juce::dsp::AudioBlock<double> blockA (a);
+            if (c.count == 3)
+                MultiModeFilter::processChain ({ chained[0].get(), chained[1].get(), chained[2].get() }, blockA);
+            else
+                MultiModeFilter::processChain ({ chained[0].get(), chained[1].get(), chained[2].get(),
+                                                 chained[3].get(), chained[4].get(), chained[5].get() }, blockA);
+            for (auto& f : single)
+                f->process (b);
+
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < c.samples; ++i)
+                    ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "block " << block << " channel " << ch << " sample " << i;
+            for (size_t k = 0; k < chained.size(); ++k)
+                for (size_t ch = 0; ch < 2; ++ch)
+                    for (size_t s = 0; s < 2; ++s)
+                        ASSERT_EQ (chained[k]->channelFilter[ch].getState (s), single[k]->channelFilter[ch].getState (s));
         }
     }
 }

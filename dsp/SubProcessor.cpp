@@ -357,10 +357,7 @@ void SubProcessor::process (const juce::dsp::AudioBlock<double>& main, const juc
         applyPendingRate();
 
     if (subSwitch.load() == 0.0f)
-    {
-        textureBell.processBlock (main);
-        textureHighPass.processBlock (main);
-    }
+        API5500<double>::processPair (textureBell, textureHighPass, main);
 
     updateJitter();
 

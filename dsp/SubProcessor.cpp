@@ -417,9 +417,7 @@ void SubProcessor::processDetector (const juce::dsp::AudioBlock<double>& detecto
             d[i] = d[i] + a[i] + b[i];
     }
 
-    highShelf10080->process (detector);
-    highShelf45->process (detector);
-    lowShelf9000->process (detector);
+    MultiModeFilter::processChain ({ highShelf10080.get(), highShelf45.get(), lowShelf9000.get() }, detector);
 
     if (stereoLinkEnabled.load() != 0)
         stereoLink (detector, stereoLinkPercent.load());

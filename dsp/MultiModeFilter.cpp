@@ -140,6 +140,21 @@ void MultiModeFilter::process (const juce::dsp::AudioBlock<double>& block) noexc
     }
 }
 
+bool MultiModeFilter::passesUnchanged (size_t numBlockChannels) noexcept
+{
+    if (bypassed)
+        return true;
+
+    const auto used = juce::jmin ((size_t) 2, numBlockChannels);
+    for (size_t i = 0; i < used; ++i)
+        if (! channelFilter[i].isSettledFlat())
+            return false;
+
+    for (size_t i = 0; i < used; ++i)
+        channelFilter[i].reset();
+    return true;
+}
+
 void MultiModeFilter::processChain (std::initializer_list<MultiModeFilter*> filters, const juce::dsp::AudioBlock<double>& block) noexcept
 {
     const bool stereo = block.getNumChannels() >= 2 && block.getChannelPointer (0) != block.getChannelPointer (1);

@@ -299,11 +299,13 @@ TEST (MultiModeFilter, SettledUnitGainPassesUnchangedAndResumesFromAnEmptyState)
 
         // Right after prepare the coefficients still glide: the block is filtered.
         EXPECT_FALSE (skipping.channelFilter[0].isSettledFlat());
+        EXPECT_FALSE (skipping.passesUnchanged (2));
 
         settle (skipping);
         settle (reference);
         ASSERT_TRUE (skipping.channelFilter[0].isSettledFlat());
         ASSERT_TRUE (skipping.channelFilter[1].isSettledFlat());
+        EXPECT_TRUE (skipping.passesUnchanged (2));
 
         // Noise through the flat filter comes back bit for bit; the reference saw silence.
         juce::AudioBuffer<double> block (2, 512), copy;

@@ -125,12 +125,17 @@ inline void symmetricHalfBandSumsAvx (const double* x, size_t half, const double
     }
 }
 
-// Whether this processor (and its operating system) runs AVX code; asked once.
-inline bool halfBandAvxAvailable() noexcept
+// Whether this processor (and its operating system) runs AVX code; asked once, when the
+// program loads, so the audio thread only reads the answer.
+inline bool detectHalfBandAvx() noexcept
 {
-    static const bool available = __builtin_cpu_supports ("avx");
-    return available;
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx");
 }
+
+inline const bool halfBandAvxPresent = detectHalfBandAvx();
+
+inline bool halfBandAvxAvailable() noexcept { return halfBandAvxPresent; }
 #else
 inline bool halfBandAvxAvailable() noexcept { return false; }
 #endif

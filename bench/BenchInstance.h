@@ -41,9 +41,7 @@ struct Instance
         processor->setBusesLayout (layout);
 
         auto& sub = processor->getSubProcessor();
-        sub.jitterRandom.setSeed (11);
-        sub.textureBell.setRandomSeed (12);
-        sub.textureHighPass.setRandomSeed (13);
+        sub.setRandomSeed (11);
         sub.millisecondClock = [this] { return clockMs; };
 
         processor->setRateAndBufferSizeDetails (rate, block);

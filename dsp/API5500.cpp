@@ -97,6 +97,122 @@ SampleType API5500<SampleType>::processSample (int channel, SampleType x) noexce
     }
 }
 
+#if defined (__SSE2__)
+namespace
+{
+// A stereo high-pass or bell with the stepped gain, both channels in one register: each
+// with the same arithmetic in the same order as the plain loop, so the same bits.
+struct StereoStep
+{
+    StereoStep (double g, double k, double h, double gain, double dryGain, double bellDivisor, bool highPass,
+                double s1Left, double s1Right, double s2Left, double s2Right) noexcept
+        : g2 (_mm_set1_pd (g)), gk2 (_mm_set1_pd (g + k)), h2 (_mm_set1_pd (h)), gain2 (_mm_set1_pd (gain)),
+          dry2 (_mm_set1_pd (dryGain)), divisor2 (_mm_set1_pd (bellDivisor)), isHighPass (highPass),
+          a1 (_mm_set_pd (s1Right, s1Left)), a2 (_mm_set_pd (s2Right, s2Left))
+    {
+    }
+
+    __m128d operator() (__m128d x) noexcept
+    {
+        const __m128d hp = _mm_mul_pd (_mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (gk2, a1)), a2), h2);
+        const __m128d u1 = _mm_mul_pd (g2, hp);
+        const __m128d bp = _mm_add_pd (u1, a1);
+        a1 = _mm_add_pd (u1, bp);
+        const __m128d u2 = _mm_mul_pd (g2, bp);
+        const __m128d lp = _mm_add_pd (u2, a2);
+        a2 = _mm_add_pd (u2, lp);
+
+        return isHighPass ? _mm_mul_pd (gain2, hp)
+                          : _mm_add_pd (_mm_mul_pd (x, dry2), _mm_div_pd (_mm_mul_pd (gain2, bp), divisor2));
+    }
+
+    template <typename States>
+    void store (States& s1, States& s2) const noexcept
+    {
+        s1[0] = _mm_cvtsd_f64 (a1);
+        s1[1] = _mm_cvtsd_f64 (_mm_unpackhi_pd (a1, a1));
+        s2[0] = _mm_cvtsd_f64 (a2);
+        s2[1] = _mm_cvtsd_f64 (_mm_unpackhi_pd (a2, a2));
+    }
+
+    const __m128d g2, gk2, h2, gain2, dry2, divisor2;
+    const bool isHighPass;
+    __m128d a1, a2;
+};
+} // namespace
+#endif
+
+template <typename SampleType>
+void API5500<SampleType>::stepRampOver (int channels, int numSamples) noexcept
+{
+    // The stepped gain: the ramp only advances, so it is stepped apart from the filter.
+    if (channels > 0 && numSamples > 0)
+    {
+        const SampleType target = rampTarget.load (std::memory_order_relaxed);
+        if (target != appliedRampTarget)
+        {
+            gainRamp.setTargetValue (target);
+            appliedRampTarget = target;
+        }
+
+        if (gainRamp.isSmoothing())
+            for (int step = 0; step < channels * numSamples; ++step)
+                gainRamp.skip (rampStepsPerSample);
+    }
+}
+
+template <typename SampleType>
+bool API5500<SampleType>::runsSteppedStereo (const juce::dsp::AudioBlock<SampleType>& block) const noexcept
+{
+    return std::is_same_v<SampleType, double> && enabled && ! useRamp.load (std::memory_order_relaxed)
+           && std::min (block.getNumChannels(), s1.size()) == 2 && (responseType == highPass || responseType == bell);
+}
+
+template <typename SampleType>
+void API5500<SampleType>::processPair (API5500& first, API5500& second, const juce::dsp::AudioBlock<SampleType>& block) noexcept
+{
+   #if defined (__SSE2__)
+    if constexpr (std::is_same_v<SampleType, double>)
+    {
+        if (first.runsSteppedStereo (block) && second.runsSteppedStereo (block))
+        {
+            const int numSamples = (int) block.getNumSamples();
+            first.stepRampOver (2, numSamples);
+            second.stepRampOver (2, numSamples);
+
+            const auto stepFor = [] (const API5500& band)
+            {
+                const SampleType gain = band.staticGain.load (std::memory_order_relaxed);
+                const SampleType bellDivisor = gain >= 0 ? band.quality : SampleType (3) * band.quality;
+                return StereoStep (band.g, band.k, band.h, gain, band.dryGain, bellDivisor, band.responseType == highPass,
+                                   band.s1[0], band.s1[1], band.s2[0], band.s2[1]);
+            };
+            StereoStep a = stepFor (first), b = stepFor (second);
+
+            // One pass: the second band takes each sample from the first, and the two
+            // recurrences overlap instead of adding.
+            double* left = block.getChannelPointer (0);
+            double* right = block.getChannelPointer (1);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const __m128d y = b (a (_mm_set_pd (right[i], left[i])));
+                _mm_storel_pd (left + i, y);
+                _mm_storeh_pd (right + i, y);
+            }
+
+            a.store (first.s1, first.s2);
+            b.store (second.s1, second.s2);
+            first.snapStates();
+            second.snapStates();
+            return;
+        }
+    }
+   #endif
+
+    first.processBlock (block);
+    second.processBlock (block);
+}
+
 template <typename SampleType>
 void API5500<SampleType>::processBlock (const juce::dsp::AudioBlock<SampleType>& block) noexcept
 {
@@ -117,21 +233,9 @@ void API5500<SampleType>::processBlock (const juce::dsp::AudioBlock<SampleType>&
         return;
     }
 
-    // The stepped gain: the ramp only advances, so it is stepped apart from the filter,
-    // which then runs on locals with the gain and the response read once.
-    if (channels > 0 && numSamples > 0)
-    {
-        const SampleType target = rampTarget.load (std::memory_order_relaxed);
-        if (target != appliedRampTarget)
-        {
-            gainRamp.setTargetValue (target);
-            appliedRampTarget = target;
-        }
-
-        if (gainRamp.isSmoothing())
-            for (int step = 0; step < channels * numSamples; ++step)
-                gainRamp.skip (rampStepsPerSample);
-    }
+    // The ramp is stepped apart from the filter, which then runs on locals with the gain
+    // and the response read once.
+    stepRampOver (channels, numSamples);
 
     const SampleType gain = staticGain.load (std::memory_order_relaxed);
     const SampleType cg = g, ck = k, ch = h, q = quality, dg = dryGain;
@@ -149,32 +253,16 @@ void API5500<SampleType>::processBlock (const juce::dsp::AudioBlock<SampleType>&
         {
             double* left = block.getChannelPointer (0);
             double* right = block.getChannelPointer (1);
-            const __m128d g2 = _mm_set1_pd (cg), gk2 = _mm_set1_pd (cg + ck), h2 = _mm_set1_pd (ch);
-            const __m128d gain2 = _mm_set1_pd (gain), dry2 = _mm_set1_pd (dg), divisor2 = _mm_set1_pd (bellDivisor);
-            __m128d a1 = _mm_set_pd (s1[1], s1[0]), a2 = _mm_set_pd (s2[1], s2[0]);
+            StereoStep step (cg, ck, ch, gain, dg, bellDivisor, response == highPass, s1[0], s1[1], s2[0], s2[1]);
 
             for (int i = 0; i < numSamples; ++i)
             {
-                const __m128d x = _mm_set_pd (right[i], left[i]);
-                const __m128d hp = _mm_mul_pd (_mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (gk2, a1)), a2), h2);
-                const __m128d u1 = _mm_mul_pd (g2, hp);
-                const __m128d bp = _mm_add_pd (u1, a1);
-                a1 = _mm_add_pd (u1, bp);
-                const __m128d u2 = _mm_mul_pd (g2, bp);
-                const __m128d lp = _mm_add_pd (u2, a2);
-                a2 = _mm_add_pd (u2, lp);
-
-                const __m128d y = response == highPass
-                                    ? _mm_mul_pd (gain2, hp)
-                                    : _mm_add_pd (_mm_mul_pd (x, dry2), _mm_div_pd (_mm_mul_pd (gain2, bp), divisor2));
+                const __m128d y = step (_mm_set_pd (right[i], left[i]));
                 _mm_storel_pd (left + i, y);
                 _mm_storeh_pd (right + i, y);
             }
 
-            s1[0] = _mm_cvtsd_f64 (a1);
-            s1[1] = _mm_cvtsd_f64 (_mm_unpackhi_pd (a1, a1));
-            s2[0] = _mm_cvtsd_f64 (a2);
-            s2[1] = _mm_cvtsd_f64 (_mm_unpackhi_pd (a2, a2));
+            step.store (s1, s2);
             firstPlainChannel = 2;
         }
     }

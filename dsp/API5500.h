@@ -31,6 +31,10 @@ public:
     // In place; channels beyond the prepared ones pass unchanged.
     void processBlock (const juce::dsp::AudioBlock<SampleType>& block) noexcept;
 
+    // first.processBlock, then second.processBlock, on the same block; in one pass when
+    // both run their stepped stereo form (the same bits).
+    static void processPair (API5500& first, API5500& second, const juce::dsp::AudioBlock<SampleType>& block) noexcept;
+
     // The redraw, for the owner's timer: does nothing unless timerID is this band's timerId.
     void timerCallback (int timerID);
 
@@ -56,6 +60,8 @@ public:
 
 private:
     void snapStates() noexcept;
+    void stepRampOver (int channels, int numSamples) noexcept;
+    bool runsSteppedStereo (const juce::dsp::AudioBlock<SampleType>& block) const noexcept;
 
     SampleType g = 0, h = 0, k = 0;
     std::vector<SampleType> s1, s2;

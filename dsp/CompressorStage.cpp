@@ -167,6 +167,12 @@ void CompressorStage::measureBlockPair (CompressorStage& first, CompressorStage&
     second.computeGainDb (b.level());
 }
 
+bool CompressorStage::hasFlatCurve() const noexcept
+{
+    // Every branch of computeGainDb scales by s, and a curve of another mode is 0.
+    return mode < 0 || mode > 2 || (float) (1.0 / ratio - 1.0) == 0.0f;
+}
+
 void CompressorStage::computeGainDb (double level) noexcept
 {
     const double levelDb = level > 0.0 ? juce::jmax (20.0 * std::log10 (level), -100.0) : -100.0;

@@ -29,6 +29,10 @@ public:
     static void measureBlockPair (CompressorStage& first, CompressorStage& second,
                                   const double* firstSamples, const double* secondSamples, size_t numSamples);
 
+    // True when the curve gives 0 dB for every level (a ratio of 1): the change then
+    // does not depend on the detector.
+    bool hasFlatCurve() const noexcept;
+
     // 0 compressor curve, 1 expander curve, 2 steep expander curve.
     int mode = 0;
     double thresholdDb = 0.0;

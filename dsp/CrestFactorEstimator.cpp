@@ -32,7 +32,6 @@ struct CrestFactorEstimator::Run
 
         peakSquared = e.peakSquared;
         meanSquare = e.meanSquare;
-        crestSquared = e.crestSquared;
         attackTerm = e.attackTerm;
         releaseTerm = e.releaseTerm;
     }
@@ -40,19 +39,19 @@ struct CrestFactorEstimator::Run
     void step (double x) noexcept
     {
         const double sq = x * x;
-        // fmax without the library call; NaN operands keep their fmax meaning.
+        // fmax without the library call: a NaN square makes the decayed value NaN as well.
         const double decayed = peakSquared * smoothing + oneMinusSmoothing * sq;
-        peakSquared = std::isnan (decayed) ? sq : (std::isnan (sq) || decayed > sq ? decayed : sq);
+        peakSquared = decayed > sq ? decayed : sq;
         meanSquare = meanSquare * smoothing + oneMinusSmoothing * sq;
 
-        // A negative or undefined quotient counts as 0 (no crest factor for this sample).
-        const double quotient = peakSquared / meanSquare;
-        crestSquared = quotient > 0.0 && quotient < HUGE_VAL ? quotient : 0.0;
+        // The inverse of the crest factor, one division for both terms. A negative or
+        // undefined one counts as no crest factor for this sample.
+        const double inverse = meanSquare / peakSquared;
 
-        if (crestSquared > 0.0)
+        if (inverse > 0.0 && inverse < HUGE_VAL)
         {
-            attackTerm = twiceAttackReference / crestSquared;
-            releaseTerm = twiceReleaseReference / crestSquared - attackTerm;
+            attackTerm = twiceAttackReference * inverse;
+            releaseTerm = twiceReleaseReference * inverse - attackTerm;
             attackSum += attackTerm;
             releaseSum += releaseTerm;
         }
@@ -63,7 +62,10 @@ struct CrestFactorEstimator::Run
         auto& e = estimator;
         e.peakSquared = peakSquared;
         e.meanSquare = meanSquare;
-        e.crestSquared = crestSquared;
+
+        // Only the latest sample's crest factor is kept, so it is divided out once.
+        const double quotient = peakSquared / meanSquare;
+        e.crestSquared = quotient > 0.0 && quotient < HUGE_VAL ? quotient : 0.0;
         e.attackTerm = attackTerm;
         e.releaseTerm = releaseTerm;
 
@@ -90,7 +92,7 @@ struct CrestFactorEstimator::Run
 
     CrestFactorEstimator& estimator;
     const double smoothing, oneMinusSmoothing, twiceAttackReference, twiceReleaseReference;
-    double peakSquared, meanSquare, crestSquared, attackTerm, releaseTerm;
+    double peakSquared, meanSquare, attackTerm, releaseTerm;
     double attackSum = 0.0, releaseSum = 0.0;
 };
 
@@ -133,7 +135,6 @@ std::pair<bool, bool> CrestFactorEstimator::processPair (CrestFactorEstimator& f
         const __m128d infinity = _mm_set1_pd (HUGE_VAL);
         __m128d peakSquared = pair (a.peakSquared, b.peakSquared);
         __m128d meanSquare = pair (a.meanSquare, b.meanSquare);
-        __m128d crestSquared = pair (a.crestSquared, b.crestSquared);
         __m128d attackTerm = pair (a.attackTerm, b.attackTerm);
         __m128d releaseTerm = pair (a.releaseTerm, b.releaseTerm);
         __m128d attackSum = pair (a.attackSum, b.attackSum);
@@ -144,18 +145,15 @@ std::pair<bool, bool> CrestFactorEstimator::processPair (CrestFactorEstimator& f
             const __m128d x = pair (firstSamples[i], secondSamples[i]);
             const __m128d sq = _mm_mul_pd (x, x);
             const __m128d decayed = _mm_add_pd (_mm_mul_pd (peakSquared, smoothing), _mm_mul_pd (oneMinusSmoothing, sq));
-            const __m128d keepDecayed = _mm_andnot_pd (_mm_cmpunord_pd (decayed, decayed),
-                                                       _mm_or_pd (_mm_cmpunord_pd (sq, sq), _mm_cmpgt_pd (decayed, sq)));
-            peakSquared = select (keepDecayed, decayed, sq);
+            peakSquared = _mm_max_pd (decayed, sq); // decayed where greater, else the square, as above
             meanSquare = _mm_add_pd (_mm_mul_pd (meanSquare, smoothing), _mm_mul_pd (oneMinusSmoothing, sq));
 
-            const __m128d quotient = _mm_div_pd (peakSquared, meanSquare);
-            const __m128d valid = _mm_and_pd (_mm_cmpgt_pd (quotient, zero), _mm_cmplt_pd (quotient, infinity));
-            crestSquared = _mm_and_pd (valid, quotient);
+            const __m128d inverse = _mm_div_pd (meanSquare, peakSquared);
+            const __m128d valid = _mm_and_pd (_mm_cmpgt_pd (inverse, zero), _mm_cmplt_pd (inverse, infinity));
 
             // Invalid lanes keep their terms and add nothing (adding 0 leaves a sum as it is).
-            const __m128d attack = _mm_div_pd (twiceAttack, quotient);
-            const __m128d release = _mm_sub_pd (_mm_div_pd (twiceRelease, quotient), attack);
+            const __m128d attack = _mm_mul_pd (twiceAttack, inverse);
+            const __m128d release = _mm_sub_pd (_mm_mul_pd (twiceRelease, inverse), attack);
             attackTerm = select (valid, attack, attackTerm);
             releaseTerm = select (valid, release, releaseTerm);
             attackSum = _mm_add_pd (attackSum, _mm_and_pd (valid, attack));
@@ -169,7 +167,6 @@ std::pair<bool, bool> CrestFactorEstimator::processPair (CrestFactorEstimator& f
         };
         unpack (peakSquared, a.peakSquared, b.peakSquared);
         unpack (meanSquare, a.meanSquare, b.meanSquare);
-        unpack (crestSquared, a.crestSquared, b.crestSquared);
         unpack (attackTerm, a.attackTerm, b.attackTerm);
         unpack (releaseTerm, a.releaseTerm, b.releaseTerm);
         unpack (attackSum, a.attackSum, b.attackSum);

@@ -4,6 +4,7 @@
 #include "dsp/DecibelMath.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -388,65 +389,101 @@ std::pair<double, double> DynamicsProcessor::process (const juce::dsp::AudioBloc
         // The meter's fall moves on by the whole block at once.
         gainReductionMeter.skip (numSamples);
 
-        for (; i < numSamples; ++i)
+        // Two passes over short runs: the followers and their levels in dB, then the curve,
+        // whose long chain per sample (knee, power) then overlaps from sample to sample.
+        // Each sample's arithmetic is the step's.
+        constexpr int runLength = 16;
+        __m128d aboveThresholdRun[runLength];
+
+        const auto runPasses = [&] (auto squaresTag, auto expandsTag)
         {
-            // The follower step as above, lane by lane the same arithmetic.
-            const __m128d in = _mm_set_pd (keyData[1][i], keyData[0][i]);
-            const __m128d x = _mm_and_pd (in, _mm_cmpeq_pd (_mm_sub_pd (in, in), zero)); // non-finite reads 0
-            const __m128d v = squares ? _mm_mul_pd (x, x) : _mm_andnot_pd (signBit, x);
-            const __m128d k = select (_mm_cmpgt_pd (v, levels), attackPair, releasePair);
-            const __m128d y = _mm_add_pd (v, _mm_mul_pd (_mm_sub_pd (levels, v), k));
-            const __m128d followed = squares ? _mm_sqrt_pd (y) : y;
+            constexpr bool squaring = decltype (squaresTag)::value;
+            constexpr bool expanding = decltype (expandsTag)::value;
 
-            if (_mm_movemask_pd (_mm_cmplt_pd (followed, overflow)) != 3)
+            while (i < numSamples)
             {
-                _mm_storel_pd (&level[0], levels);
-                _mm_storeh_pd (&level[1], levels);
-                step (0, i);
-                step (1, i);
-                levels = _mm_set_pd (level[1], level[0]);
-                lastGainPair = _mm_set1_pd ((double) last.gain);
-                lastDbPair = _mm_set1_pd (last.gainDb);
-                lastClampedPair = last.clamped ? _mm_cmpeq_pd (zero, zero) : zero;
-                continue;
+                const int runEnd = juce::jmin (numSamples, i + runLength);
+                int followedEnd = i;
+
+                for (; followedEnd < runEnd; ++followedEnd)
+                {
+                    // The follower step as above, lane by lane the same arithmetic.
+                    const __m128d in = _mm_set_pd (keyData[1][followedEnd], keyData[0][followedEnd]);
+                    const __m128d x = _mm_and_pd (in, _mm_cmpeq_pd (_mm_sub_pd (in, in), zero)); // non-finite reads 0
+                    const __m128d v = squaring ? _mm_mul_pd (x, x) : _mm_andnot_pd (signBit, x);
+                    const __m128d k = select (_mm_cmpgt_pd (v, levels), attackPair, releasePair);
+                    const __m128d y = _mm_add_pd (v, _mm_mul_pd (_mm_sub_pd (levels, v), k));
+                    const __m128d followed = squaring ? _mm_sqrt_pd (y) : y;
+
+                    // A level that may overflow ends the run: that sample takes the step.
+                    if (_mm_movemask_pd (_mm_cmplt_pd (followed, overflow)) != 3)
+                        break;
+
+                    levels = y;
+                    // d: the level above the threshold, in dB.
+                    aboveThresholdRun[followedEnd - i] = _mm_sub_pd (DecibelMath::levelToDbPair (followed), threshold);
+                }
+
+                for (int j = i; j < followedEnd; ++j)
+                {
+                    // The knee in the dB domain.
+                    const __m128d d = aboveThresholdRun[j - i];
+                    __m128d change;
+                    if constexpr (! expanding)
+                    {
+                        const __m128d intoKnee = _mm_add_pd (d, halfWidth);
+                        const __m128d knee = _mm_div_pd (_mm_mul_pd (_mm_mul_pd (intoKnee, intoKnee), halfSlope), width);
+                        const __m128d inKnee = _mm_and_pd (_mm_cmpgt_pd (d, minusHalfWidth), knee);
+                        change = select (_mm_cmpgt_pd (d, halfWidth), _mm_mul_pd (d, slope), inKnee);
+                    }
+                    else
+                    {
+                        const __m128d belowKnee = _mm_sub_pd (d, halfWidth);
+                        const __m128d knee = _mm_div_pd (_mm_mul_pd (_mm_mul_pd (belowKnee, belowKnee), _mm_sub_pd (zero, halfSlope)), width);
+                        const __m128d below = _mm_cmplt_pd (d, halfWidth);
+                        const __m128d inKnee = _mm_and_pd (below, _mm_cmpge_pd (d, minusHalfWidth));
+                        change = _mm_sub_pd (zero, select (inKnee, knee, _mm_and_pd (below, _mm_mul_pd (d, slope))));
+                    }
+                    change = _mm_min_pd (_mm_max_pd (change, floorPair), ceilingPair);
+
+                    const __m128d clamped = _mm_cmplt_pd (change, lowestChange);
+                    const __m128d gainDb = select (clamped, clampDbPair, change);
+                    __m128d gain = _mm_andnot_pd (_mm_cmple_pd (change, floorPair), DecibelMath::exp10Pair (_mm_mul_pd (change, decadesPerDb)));
+                    gain = select (clamped, clampGainPair, _mm_cvtps_pd (_mm_cvtpd_ps (gain))); // the gain is a float, as in the step
+
+                    maximumPair = _mm_max_pd (maximumPair, _mm_andnot_pd (signBit, gainDb));
+                    sumsPair = _mm_add_pd (sumsPair, gainDb);
+                    const __m128d out = _mm_mul_pd (_mm_set_pd (mainData[1][j], mainData[0][j]), gain);
+                    _mm_storel_pd (&mainData[0][j], out);
+                    _mm_storeh_pd (&mainData[1][j], out);
+                    lastGainPair = gain;
+                    lastDbPair = gainDb;
+                    lastClampedPair = clamped;
+                }
+
+                i = followedEnd;
+
+                if (followedEnd < runEnd)
+                {
+                    _mm_storel_pd (&level[0], levels);
+                    _mm_storeh_pd (&level[1], levels);
+                    step (0, i);
+                    step (1, i);
+                    levels = _mm_set_pd (level[1], level[0]);
+                    lastGainPair = _mm_set1_pd ((double) last.gain);
+                    lastDbPair = _mm_set1_pd (last.gainDb);
+                    lastClampedPair = last.clamped ? _mm_cmpeq_pd (zero, zero) : zero;
+                    ++i;
+                }
             }
+        };
 
-            levels = y;
-
-            // The knee in the dB domain; d is the level above the threshold.
-            const __m128d d = _mm_sub_pd (DecibelMath::levelToDbPair (followed), threshold);
-            __m128d change;
-            if (! expands)
-            {
-                const __m128d intoKnee = _mm_add_pd (d, halfWidth);
-                const __m128d knee = _mm_div_pd (_mm_mul_pd (_mm_mul_pd (intoKnee, intoKnee), halfSlope), width);
-                const __m128d inKnee = _mm_and_pd (_mm_cmpgt_pd (d, minusHalfWidth), knee);
-                change = select (_mm_cmpgt_pd (d, halfWidth), _mm_mul_pd (d, slope), inKnee);
-            }
-            else
-            {
-                const __m128d belowKnee = _mm_sub_pd (d, halfWidth);
-                const __m128d knee = _mm_div_pd (_mm_mul_pd (_mm_mul_pd (belowKnee, belowKnee), _mm_sub_pd (zero, halfSlope)), width);
-                const __m128d below = _mm_cmplt_pd (d, halfWidth);
-                const __m128d inKnee = _mm_and_pd (below, _mm_cmpge_pd (d, minusHalfWidth));
-                change = _mm_sub_pd (zero, select (inKnee, knee, _mm_and_pd (below, _mm_mul_pd (d, slope))));
-            }
-            change = _mm_min_pd (_mm_max_pd (change, floorPair), ceilingPair);
-
-            const __m128d clamped = _mm_cmplt_pd (change, lowestChange);
-            const __m128d gainDb = select (clamped, clampDbPair, change);
-            __m128d gain = _mm_andnot_pd (_mm_cmple_pd (change, floorPair), DecibelMath::exp10Pair (_mm_mul_pd (change, decadesPerDb)));
-            gain = select (clamped, clampGainPair, _mm_cvtps_pd (_mm_cvtpd_ps (gain))); // the gain is a float, as in the step
-
-            maximumPair = _mm_max_pd (maximumPair, _mm_andnot_pd (signBit, gainDb));
-            sumsPair = _mm_add_pd (sumsPair, gainDb);
-            const __m128d out = _mm_mul_pd (_mm_set_pd (mainData[1][i], mainData[0][i]), gain);
-            _mm_storel_pd (&mainData[0][i], out);
-            _mm_storeh_pd (&mainData[1][i], out);
-            lastGainPair = gain;
-            lastDbPair = gainDb;
-            lastClampedPair = clamped;
-        }
+        using Yes = std::true_type;
+        using No = std::false_type;
+        if (squares)
+            expands ? runPasses (Yes{}, Yes{}) : runPasses (Yes{}, No{});
+        else
+            expands ? runPasses (No{}, Yes{}) : runPasses (No{}, No{});
 
         _mm_storel_pd (&level[0], levels);
         _mm_storeh_pd (&level[1], levels);

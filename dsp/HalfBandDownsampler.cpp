@@ -81,7 +81,7 @@ void HalfBandDownsampler::lower (Stage& stage, const double* in, double* even, d
 
     // Output i: the symmetric sums over the even inputs, then the odd input from delay
     // outputs back times the centre tap.
-    symmetricHalfBandSums (even, half, taps, numTaps, n,
+    symmetricHalfBandSumsFastest (even, half, taps, numTaps, n,
                            [&] (size_t i, double sum) { out[i] = sum + odd[i] * centre; });
 
     std::copy (even + n, even + n + half, even);

@@ -70,7 +70,7 @@ void HalfBandUpsampler::raise (Stage& stage, const double* in, double* history, 
         h[half + i] = 2 * in[i];
 
     // Output 2i is the symmetric sum; output 2i + 1 the delayed input times the centre tap.
-    symmetricHalfBandSums (h, half, taps, numTaps, n, [&] (size_t i, double sum)
+    symmetricHalfBandSumsFastest (h, half, taps, numTaps, n, [&] (size_t i, double sum)
     {
         out[2 * i] = sum;
         out[2 * i + 1] = h[half + i - centreDelay] * centre;

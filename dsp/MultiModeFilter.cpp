@@ -139,3 +139,71 @@ void MultiModeFilter::process (const juce::dsp::AudioBlock<double>& block) noexc
         filter.snapToZero();
     }
 }
+
+bool MultiModeFilter::passesUnchanged (size_t numBlockChannels) noexcept
+{
+    if (bypassed)
+        return true;
+
+    const auto used = juce::jmin ((size_t) 2, numBlockChannels);
+    for (size_t i = 0; i < used; ++i)
+        if (! channelFilter[i].isSettledFlat())
+            return false;
+
+    for (size_t i = 0; i < used; ++i)
+        channelFilter[i].reset();
+    return true;
+}
+
+void MultiModeFilter::processChain (std::initializer_list<MultiModeFilter*> filters, const juce::dsp::AudioBlock<double>& block) noexcept
+{
+    const bool stereo = block.getNumChannels() >= 2 && block.getChannelPointer (0) != block.getChannelPointer (1);
+
+    if (! stereo)
+    {
+        for (auto* filter : filters)
+            filter->process (block);
+        return;
+    }
+
+    double* left = block.getChannelPointer (0);
+    double* right = block.getChannelPointer (1);
+    const auto numSamples = block.getNumSamples();
+    SmoothedIirFilter* lefts[SmoothedIirFilter::maxChained];
+    SmoothedIirFilter* rights[SmoothedIirFilter::maxChained];
+    size_t pending = 0;
+
+    const auto runPending = [&]
+    {
+        SmoothedIirFilter::processSettledPairs (lefts, rights, pending, left, right, numSamples);
+        pending = 0;
+    };
+
+    for (auto* filter : filters)
+    {
+        auto& l = filter->channelFilter[0];
+        auto& r = filter->channelFilter[1];
+
+        if (! filter->bypassed && l.runsAsSettledPair() && r.runsAsSettledPair())
+        {
+            if (pending == SmoothedIirFilter::maxChained)
+                runPending();
+            lefts[pending] = &l;
+            rights[pending] = &r;
+            ++pending;
+            continue;
+        }
+
+        // A bypassed or flat filter leaves the samples as they are, so the run goes on past it.
+        if (filter->bypassed || (l.isSettledFlat() && r.isSettledFlat()))
+        {
+            filter->process (block);
+            continue;
+        }
+
+        runPending();
+        filter->process (block);
+    }
+
+    runPending();
+}

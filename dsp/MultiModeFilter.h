@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <initializer_list>
 
 // General-purpose second-order filter of one response type, with independent left and
 // right settings whose coefficient changes glide per sample instead of jumping.
@@ -46,6 +47,16 @@ public:
     // Filters channels 0 and 1 in place; further channels pass unchanged. While bypassed
     // neither the audio nor the states are touched.
     void process (const juce::dsp::AudioBlock<double>& block) noexcept;
+
+    // True when process would leave a block of that many channels as it is: bypassed, or
+    // each channel settled on a flat response. Those channels' states are then emptied,
+    // as process would, so an owner may skip the call (and a copy made for it).
+    bool passesUnchanged (size_t numBlockChannels) noexcept;
+
+    // The filters applied to the block in turn, as process on each would: runs of settled
+    // stereo filters share one pass over the block (the same bits, each with its own
+    // arithmetic), so their recurrences overlap instead of adding.
+    static void processChain (std::initializer_list<MultiModeFilter*> filters, const juce::dsp::AudioBlock<double>& block) noexcept;
 
     int getType() const noexcept                   { return type; }
 

@@ -52,6 +52,12 @@ void SmoothedDelayLine::processBlock (const juce::dsp::AudioBlock<double>& block
         glides[g] = glide[g];
     }
 
+    // A glide at its target, or one that has come to rest just below it (a step up and
+    // back down lands where it started), steps to itself: the block can leave it alone.
+    bool resting = true;
+    for (size_t g = 0; g < (size_t) maxChannels; ++g)
+        resting = resting && glideStepOf (glides[g], targets[g]) == glides[g];
+
     for (int c = 0; c < channels; ++c)
     {
         const auto ch = (size_t) c;
@@ -62,6 +68,24 @@ void SmoothedDelayLine::processBlock (const juce::dsp::AudioBlock<double>& block
         int read = readPosition[ch];
         int whole = delayInt[ch];
 
+        if (resting)
+        {
+            whole = std::max (0, (int) (glideEnabled ? glides[ch] : fixedDelay));
+            for (int i = 0; i < numSamples; ++i)
+            {
+                ring[write] = std::isfinite (data[i]) ? data[i] : 0.0;
+                write = write == 0 ? size - 1 : write - 1;
+                const int at = read + whole;
+                data[i] = ring[at < size ? at : at % size];
+                read = read == 0 ? size - 1 : read - 1;
+            }
+
+            writePosition[ch] = write;
+            readPosition[ch] = read;
+            delayInt[ch] = whole;
+            continue;
+        }
+
         for (int i = 0; i < numSamples; ++i)
         {
             // A non-finite sample would come out again one delay later: it enters as silence.
@@ -69,15 +93,7 @@ void SmoothedDelayLine::processBlock (const juce::dsp::AudioBlock<double>& block
             write = write == 0 ? size - 1 : write - 1;
 
             for (size_t g = 0; g < (size_t) maxChannels; ++g)
-            {
-                if (targets[g] != glides[g])
-                {
-                    if (targets[g] > glides[g])
-                        glides[g] += 0.05;
-                    if (glides[g] > targets[g])
-                        glides[g] -= 0.05;
-                }
-            }
+                glides[g] = glideStepOf (glides[g], targets[g]);
 
             whole = std::max (0, (int) (glideEnabled ? glides[ch] : fixedDelay));
             const int at = read + whole;
@@ -135,15 +151,7 @@ void SmoothedDelayLine::glideStep() noexcept
 {
     for (size_t c = 0; c < (size_t) maxChannels; ++c)
     {
-        const double target = glideTarget[c].load (std::memory_order_relaxed);
-
-        if (target != glide[c])
-        {
-            if (target > glide[c])
-                glide[c] += 0.05;
-            if (glide[c] > target)
-                glide[c] -= 0.05;
-        }
+        glide[c] = glideStepOf (glide[c], glideTarget[c].load (std::memory_order_relaxed));
     }
 }
 

@@ -41,6 +41,19 @@ private:
     bool hasChannel (int channel) const noexcept;
     void glideStep() noexcept;
 
+    // One glide step: 0.05 towards the target, and back once past it.
+    static double glideStepOf (double current, double target) noexcept
+    {
+        if (target != current)
+        {
+            if (target > current)
+                current += 0.05;
+            if (current > target)
+                current -= 0.05;
+        }
+        return current;
+    }
+
     juce::AudioBuffer<double> buffer;
     std::array<int, maxChannels> writePosition {};
     std::array<int, maxChannels> readPosition {};

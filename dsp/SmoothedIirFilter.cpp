@@ -52,6 +52,8 @@ void SmoothedIirFilter::setCoefficients (double b0, double b1, double b2, double
     for (size_t k = 0; k < std::size (normalised); ++k)
         coefficients[k].store (normalised[k], std::memory_order_relaxed);
 
+    flatTarget.store (a0 != 0.0 && b0 == a0 && b1 == a1 && b2 == a2, std::memory_order_relaxed);
+
     numCoefficients.store (std::size (normalised), std::memory_order_release);
 }
 
@@ -81,10 +83,11 @@ void SmoothedIirFilter::process (const double* input, double* output, size_t num
     // so the plain recurrence gives the same samples for less work.
     const bool settled = isSettled();
 
-    // A settled filter whose numerator equals its denominator with an empty state gives
-    // back its input sample for sample and keeps the state empty: nothing to compute.
-    if (settled && order > 0 && isSettledIdentity())
+    // A settled filter whose numerator equals its denominator gives back its input:
+    // exactly with an empty state, up to rounding when normalising moved b0 off 1.
+    if (settled && order > 0 && (isSettledIdentity() || flatTarget.load (std::memory_order_relaxed)))
     {
+        state.fill (0.0);
         if (input != output)
             std::copy (input, input + numSamples, output);
         return;
@@ -124,12 +127,8 @@ bool SmoothedIirFilter::processSettledPair (SmoothedIirFilter& left, SmoothedIir
                                             double* leftData, double* rightData, size_t numSamples) noexcept
 {
     for (auto* f : { &left, &right })
-    {
-        f->matchOrder();
-
-        if (f->order != 2 || f->bypassed || ! f->isSettled() || f->isSettledIdentity())
+        if (! f->runsAsSettledPair())
             return false;
-    }
 
     const auto coefficient = [] (const SmoothedIirFilter& f, size_t k) { return f.coefficients[k].load (std::memory_order_relaxed); };
     const double lb0 = coefficient (left, 0), lb1 = coefficient (left, 1), lb2 = coefficient (left, 2);
@@ -193,6 +192,123 @@ bool SmoothedIirFilter::processSettledPair (SmoothedIirFilter& left, SmoothedIir
     left.snapToZero();
     right.snapToZero();
     return true;
+}
+
+bool SmoothedIirFilter::runsAsSettledPair() noexcept
+{
+    matchOrder();
+    return order == 2 && ! bypassed && isSettled() && ! isSettledIdentity() && ! flatTarget.load (std::memory_order_relaxed);
+}
+
+void SmoothedIirFilter::processSettledPairs (SmoothedIirFilter* const* left, SmoothedIirFilter* const* right, size_t count,
+                                             double* leftData, double* rightData, size_t numSamples) noexcept
+{
+    switch (count)
+    {
+        case 1:  processSettledPairsOf<1> (left, right, leftData, rightData, numSamples); break;
+        case 2:  processSettledPairsOf<2> (left, right, leftData, rightData, numSamples); break;
+        case 3:  processSettledPairsOf<3> (left, right, leftData, rightData, numSamples); break;
+        case 4:  processSettledPairsOf<4> (left, right, leftData, rightData, numSamples); break;
+        default: jassert (count == 0); break;
+    }
+}
+
+template <size_t N>
+void SmoothedIirFilter::processSettledPairsOf (SmoothedIirFilter* const* left, SmoothedIirFilter* const* right,
+                                               double* leftData, double* rightData, size_t numSamples) noexcept
+{
+    const auto coefficient = [] (const SmoothedIirFilter* f, size_t k) { return f->coefficients[k].load (std::memory_order_relaxed); };
+    std::array<double, N> lb0, lb1, lb2, la1, la2, rb0, rb1, rb2, ra1, ra2, l0, l1, r0, r1;
+
+    for (size_t f = 0; f < N; ++f)
+    {
+        lb0[f] = coefficient (left[f], 0); lb1[f] = coefficient (left[f], 1); lb2[f] = coefficient (left[f], 2);
+        la1[f] = coefficient (left[f], 3); la2[f] = coefficient (left[f], 4);
+        rb0[f] = coefficient (right[f], 0); rb1[f] = coefficient (right[f], 1); rb2[f] = coefficient (right[f], 2);
+        ra1[f] = coefficient (right[f], 3); ra2[f] = coefficient (right[f], 4);
+        l0[f] = left[f]->state[0]; l1[f] = left[f]->state[1];
+        r0[f] = right[f]->state[0]; r1[f] = right[f]->state[1];
+    }
+
+    size_t i = 0;
+
+   #if defined (__SSE2__)
+    {
+        __m128d b0[N], b1[N], b2[N], a1[N], a2[N], s0[N], s1[N];
+        for (size_t f = 0; f < N; ++f)
+        {
+            b0[f] = _mm_set_pd (rb0[f], lb0[f]); b1[f] = _mm_set_pd (rb1[f], lb1[f]); b2[f] = _mm_set_pd (rb2[f], lb2[f]);
+            a1[f] = _mm_set_pd (ra1[f], la1[f]); a2[f] = _mm_set_pd (ra2[f], la2[f]);
+            s0[f] = _mm_set_pd (r0[f], l0[f]); s1[f] = _mm_set_pd (r1[f], l1[f]);
+        }
+
+        const auto step = [&] (size_t f, __m128d x)
+        {
+            const __m128d y = _mm_add_pd (_mm_mul_pd (b0[f], x), s0[f]);
+            s0[f] = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1[f], x), _mm_mul_pd (a1[f], y)), s1[f]);
+            s1[f] = _mm_sub_pd (_mm_mul_pd (b2[f], x), _mm_mul_pd (a2[f], y));
+            return y;
+        };
+
+        for (; i + 2 <= numSamples; i += 2)
+        {
+            const __m128d leftPair = _mm_loadu_pd (leftData + i), rightPair = _mm_loadu_pd (rightData + i);
+            __m128d first = _mm_unpacklo_pd (leftPair, rightPair);
+            __m128d second = _mm_unpackhi_pd (leftPair, rightPair);
+            for (size_t f = 0; f < N; ++f)
+            {
+                first = step (f, first);
+                second = step (f, second);
+            }
+            _mm_storeu_pd (leftData + i, _mm_unpacklo_pd (first, second));
+            _mm_storeu_pd (rightData + i, _mm_unpackhi_pd (first, second));
+        }
+
+        for (size_t f = 0; f < N; ++f)
+        {
+            l0[f] = _mm_cvtsd_f64 (s0[f]);
+            r0[f] = _mm_cvtsd_f64 (_mm_unpackhi_pd (s0[f], s0[f]));
+            l1[f] = _mm_cvtsd_f64 (s1[f]);
+            r1[f] = _mm_cvtsd_f64 (_mm_unpackhi_pd (s1[f], s1[f]));
+        }
+    }
+   #endif
+
+    for (; i < numSamples; ++i)
+    {
+        double xl = leftData[i];
+        double xr = rightData[i];
+        for (size_t f = 0; f < N; ++f)
+        {
+            const double yl = lb0[f] * xl + l0[f];
+            const double yr = rb0[f] * xr + r0[f];
+            l0[f] = lb1[f] * xl - la1[f] * yl + l1[f];
+            r0[f] = rb1[f] * xr - ra1[f] * yr + r1[f];
+            l1[f] = lb2[f] * xl - la2[f] * yl;
+            r1[f] = rb2[f] * xr - ra2[f] * yr;
+            xl = yl;
+            xr = yr;
+        }
+        leftData[i] = xl;
+        rightData[i] = xr;
+    }
+
+    for (size_t f = 0; f < N; ++f)
+    {
+        left[f]->state[0] = l0[f];
+        left[f]->state[1] = l1[f];
+        right[f]->state[0] = r0[f];
+        right[f]->state[1] = r1[f];
+        left[f]->snapToZero();
+        right[f]->snapToZero();
+    }
+}
+
+bool SmoothedIirFilter::isSettledFlat() const noexcept
+{
+    const auto currentOrder = juce::jmin (maximumOrder, orderFor (numCoefficients.load (std::memory_order_acquire)));
+    return order == currentOrder && order > 0 && ! bypassed && isSettled()
+           && (flatTarget.load (std::memory_order_relaxed) || isSettledIdentity());
 }
 
 bool SmoothedIirFilter::isSettledIdentity() const noexcept

@@ -27,7 +27,8 @@ public:
     void restartFromPassThrough() noexcept;
 
     // New targets b0/a0, b1/a0, b2/a0, a1/a0, a2/a0 (all 0 when a0 is 0); the smoothers
-    // keep their current values and glide from there.
+    // keep their current values and glide from there. Targets whose numerator equals their
+    // denominator (a peak or shelf at unit gain) are remembered as a flat response.
     void setCoefficients (double b0, double b1, double b2, double a0, double a1, double a2) noexcept;
     void setCoefficients (const std::array<double, 6>& c) noexcept
     {
@@ -41,6 +42,22 @@ public:
     // that do something; returns false, having filtered nothing, otherwise.
     static bool processSettledPair (SmoothedIirFilter& left, SmoothedIirFilter& right,
                                     double* leftData, double* rightData, size_t numSamples) noexcept;
+
+    // True when the coefficients have settled on a response that is flat by construction:
+    // a block would then give back its input up to rounding, so process skips it and
+    // empties the state, which is where such a filter's state stays.
+    bool isSettledFlat() const noexcept;
+
+    // True when processSettledPair would take this filter: settled, second order, not
+    // bypassed, and not a pass-through. Brings the order in line with the targets first.
+    bool runsAsSettledPair() noexcept;
+
+    // Up to maxChained stereo pairs, each of which runsAsSettledPair, applied in turn
+    // within one pass over the block: per filter the same arithmetic as
+    // processSettledPair, so the same bits, but the recurrences overlap instead of adding.
+    static constexpr size_t maxChained = 4;
+    static void processSettledPairs (SmoothedIirFilter* const* left, SmoothedIirFilter* const* right, size_t count,
+                                     double* leftData, double* rightData, size_t numSamples) noexcept;
 
     // Sets the order from the number of targets and every state value to the given value.
     void reset (double value = 0.0) noexcept;
@@ -58,6 +75,10 @@ public:
     bool bypassed = false;
 
 private:
+    template <size_t N>
+    static void processSettledPairsOf (SmoothedIirFilter* const* left, SmoothedIirFilter* const* right,
+                                       double* leftData, double* rightData, size_t numSamples) noexcept;
+
     template <size_t N, bool glide>
     void processOrder (const double* input, double* output, size_t numSamples) noexcept;
 
@@ -70,6 +91,7 @@ private:
     // Targets: b0 ... bN then a1 ... aN.
     std::array<std::atomic<double>, 2 * maximumOrder + 1> coefficients;
     std::atomic<size_t> numCoefficients { 3 };
+    std::atomic<bool> flatTarget { false };
 
     std::array<double, maximumOrder + 1> state {};
     size_t order = 0;

@@ -366,10 +366,7 @@ void SubProcessor::process (const juce::dsp::AudioBlock<double>& main, const juc
         applyPendingRate();
 
     if (subSwitch.load() == 0.0f)
-    {
-        textureBell.processBlock (main);
-        textureHighPass.processBlock (main);
-    }
+        API5500<double>::processPair (textureBell, textureHighPass, main);
 
     updateJitter();
 
@@ -411,27 +408,40 @@ void SubProcessor::processDetector (const juce::dsp::AudioBlock<double>& detecto
         sidechainHighPass->process (detector);
 
     // Two parallel bands summed back onto the detector: with "Hammer SW" off they
-    // pass unchanged and the detector is three times the high-passed signal.
+    // pass unchanged and the detector is three times the high-passed signal, summed
+    // as their copies would be.
     auto bandA = bandBlock (bandCopyA, detector);
-    auto bandB = bandBlock (bandCopyB, detector);
-    bandA.copyFrom (detector);
-    bandB.copyFrom (detector);
-    peak639->process (bandA);
-    peak757->process (bandB);
-
+    const auto bandChannels = bandA.getNumChannels();
     const auto n = bandA.getNumSamples();
-    for (size_t ch = 0; ch < bandA.getNumChannels(); ++ch)
+
+    if (peak639->passesUnchanged (bandChannels) && peak757->passesUnchanged (bandChannels))
     {
-        auto* d = detector.getChannelPointer (ch);
-        const auto* a = bandA.getChannelPointer (ch);
-        const auto* b = bandB.getChannelPointer (ch);
-        for (size_t i = 0; i < n; ++i)
-            d[i] = d[i] + a[i] + b[i];
+        for (size_t ch = 0; ch < bandChannels; ++ch)
+        {
+            auto* d = detector.getChannelPointer (ch);
+            for (size_t i = 0; i < n; ++i)
+                d[i] = d[i] + d[i] + d[i];
+        }
+    }
+    else
+    {
+        auto bandB = bandBlock (bandCopyB, detector);
+        bandA.copyFrom (detector);
+        bandB.copyFrom (detector);
+        peak639->process (bandA);
+        peak757->process (bandB);
+
+        for (size_t ch = 0; ch < bandChannels; ++ch)
+        {
+            auto* d = detector.getChannelPointer (ch);
+            const auto* a = bandA.getChannelPointer (ch);
+            const auto* b = bandB.getChannelPointer (ch);
+            for (size_t i = 0; i < n; ++i)
+                d[i] = d[i] + a[i] + b[i];
+        }
     }
 
-    highShelf10080->process (detector);
-    highShelf45->process (detector);
-    lowShelf9000->process (detector);
+    MultiModeFilter::processChain ({ highShelf10080.get(), highShelf45.get(), lowShelf9000.get() }, detector);
 
     if (stereoLinkEnabled.load() != 0)
         stereoLink (detector, stereoLinkPercent.load());

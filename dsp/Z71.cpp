@@ -1,6 +1,7 @@
 #include "dsp/Z71.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -133,6 +134,7 @@ void Z71::reset() noexcept
     holdClockMs = 0.0;
     previousBlockMs = 0.0;
     holdElapsed.store (false, std::memory_order_relaxed);
+    keyPathIdle = false;
 }
 
 void Z71::process (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const double>& detector)
@@ -204,25 +206,45 @@ void Z71::processSlice (juce::dsp::AudioBlock<double> main, juce::dsp::AudioBloc
     mainFilter.process (main);
 
     const auto channels = juce::jmin (detector.getNumChannels(), (size_t) detectorCopy.getNumChannels());
+    const auto stages = juce::jmin (channels, stage.size());
 
-    if (channels > 0)
+    // With flat curves the stages' change is 0 dB whatever the key: its filters and
+    // followers would change nothing, so they rest. The level they would have reached
+    // cannot be known without following it, so when a curve bends again they start
+    // empty, as prepare leaves them.
+    const bool listening = parameter[listen].load (std::memory_order_relaxed) != 0.0f;
+    const bool keyNeeded = listening || ! (stage[0].hasFlatCurve() && stage[1].hasFlatCurve());
+
+    if (channels > 0 && ! keyNeeded)
     {
+        for (size_t ch = 0; ch < stages; ++ch)
+            stage[ch].gainDb = 0.0f;
+        keyPathIdle = true;
+    }
+    else if (channels > 0)
+    {
+        if (std::exchange (keyPathIdle, false))
+        {
+            detectorLowPass.reset();
+            detectorHighPass.reset();
+            for (auto& s : stage)
+                s.detector.reset();
+        }
+
         auto band = juce::dsp::AudioBlock<double> (detectorCopy).getSubsetChannelBlock (0, channels).getSubBlock (0, numSamples);
         for (size_t ch = 0; ch < channels; ++ch)
             juce::FloatVectorOperations::copy (band.getChannelPointer (ch), detector.getChannelPointer (ch), (int) numSamples);
 
-        detectorLowPass.process (band);
-        detectorHighPass.process (band);
+        MultiModeFilter::processChain ({ &detectorLowPass, &detectorHighPass }, band);
 
         // Only the stages' final gain changes and detector states matter here.
-        const auto stages = juce::jmin (channels, stage.size());
         if (stages == 2)
             CompressorStage::measureBlockPair (stage[0], stage[1], band.getChannelPointer (0), band.getChannelPointer (1), numSamples);
         else
             for (size_t ch = 0; ch < stages; ++ch)
                 stage[ch].measureBlock (band.getChannelPointer (ch), numSamples);
 
-        if (parameter[listen].load (std::memory_order_relaxed) != 0.0f)
+        if (listening)
             for (size_t ch = 0; ch < juce::jmin (channels, main.getNumChannels()); ++ch)
                 juce::FloatVectorOperations::copy (main.getChannelPointer (ch), band.getChannelPointer (ch), (int) numSamples);
     }

@@ -70,6 +70,9 @@ private:
     double holdClockMs = 0.0;
     double previousBlockMs = 0.0;
 
+    // Set while the stages' curves are flat and the key path is skipped: it restarts empty.
+    bool keyPathIdle = false;
+
     PeakHolder gainReductionHold;
     PeakHolder appliedGainHold;
     std::array<CompressorStage, 2> stage;

@@ -176,3 +176,62 @@ TEST (RandomVariation, LiesInStepsOfAMillionthOfTheAmount)
         ASSERT_NEAR (steps, std::round (steps), 1.0e-6);
     }
 }
+
+// processPair gives what the two bands' processBlock in turn give, bit for bit, states
+// and ramps included, whether it runs both in one pass or falls back to them.
+TEST (API5500Pair, MatchesEachBandInTurn)
+{
+    struct PairCase { const char* name; int firstType, secondType; int channels; bool firstRamp, secondDisabled; };
+    const PairCase cases[] {
+        { "bell then high-pass", API5500<double>::bell, API5500<double>::highPass, 2, false, false },
+        { "high-pass then bell", API5500<double>::highPass, API5500<double>::bell, 2, false, false },
+        { "mono", API5500<double>::bell, API5500<double>::highPass, 1, false, false },
+        { "ramped first", API5500<double>::bell, API5500<double>::highPass, 2, true, false },
+        { "disabled second", API5500<double>::bell, API5500<double>::highPass, 2, false, true },
+        { "low-pass first", API5500<double>::lowPass, API5500<double>::bell, 2, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        API5500<double> pairA ("A"), pairB ("B"), singleA ("A"), singleB ("B");
+        for (auto* band : { &pairA, &singleA })
+        {
+            band->setRandomSeed (3);
+            configure (*band, c.firstType, 23.0, 1.41, 1.377);
+            band->driftAmount = 1.6;
+            band->useRamp = c.firstRamp;
+        }
+        for (auto* band : { &pairB, &singleB })
+        {
+            band->setRandomSeed (4);
+            configure (*band, c.secondType, 18.0, 0.575, 1.0);
+            band->driftAmount = 0.1;
+            band->enabled = ! c.secondDisabled;
+        }
+
+        juce::Random random (9);
+        for (int b = 0; b < 4; ++b)
+        {
+            // A redraw between blocks starts each ramp towards a new target.
+            for (auto* band : { &pairA, &pairB, &singleA, &singleB })
+                band->timerCallback (band->timerId);
+
+            juce::AudioBuffer<double> x (c.channels, 301), y;
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < x.getNumSamples(); ++i)
+                    x.setSample (ch, i, 2.0 * random.nextDouble() - 1.0);
+            y.makeCopyOf (x);
+
+            API5500<double>::processPair (pairA, pairB, juce::dsp::AudioBlock<double> (x));
+            singleA.processBlock (juce::dsp::AudioBlock<double> (y));
+            singleB.processBlock (juce::dsp::AudioBlock<double> (y));
+
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < x.getNumSamples(); ++i)
+                    ASSERT_EQ (x.getSample (ch, i), y.getSample (ch, i)) << "block " << b << " channel " << ch << " sample " << i;
+            EXPECT_EQ (pairA.getRampGain(), singleA.getRampGain());
+            EXPECT_EQ (pairB.getRampGain(), singleB.getRampGain());
+        }
+    }
+}

@@ -350,3 +350,67 @@ TEST (DynamicsProcessor, LagrangeIsTheLineThroughTwoPoints)
     EXPECT_DOUBLE_EQ (DynamicsProcessor::lagrangeInterpolate (x, y, -20.0), -0.375);
     EXPECT_DOUBLE_EQ (DynamicsProcessor::lagrangeInterpolate (x, y, -2.0), -1.5);
 }
+
+// The stereo step runs the followers and the curve in separate passes over short runs,
+// and a level that may overflow ends a run early. Neither may show: one long block gives
+// the same samples as the same audio one sample per block.
+struct RunCase
+{
+    const char* name;
+    int family;
+    int followerMode;
+    int hugeSampleAt;   // -1: none
+};
+
+class DynamicsProcessorRuns : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P (DynamicsProcessorRuns, OneBlockMatchesSingleSampleBlocks)
+{
+    const auto& c = GetParam();
+    constexpr int length = 100;
+    DynamicsProcessor whole ("noID"), single ("noID");
+    for (auto* p : { &whole, &single })
+    {
+        p->thresholdDb = -20.0;
+        p->ratio = 4.0;
+        p->kneeWidthDb = 6.0;
+        p->attack = 10.0;
+        p->release = 100.0;
+        p->curveFamily = c.family;
+        p->prepare ({ rate, (juce::uint32) blockSize, 2 });
+        for (int ch = 0; ch < 2; ++ch)
+            p->getFollower (ch).mode = c.followerMode;
+    }
+
+    juce::Random random (77);
+    juce::AudioBuffer<double> detector (2, length);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            detector.setSample (ch, i, (0.05 + 0.9 * i / length) * (2.0 * random.nextDouble() - 1.0));
+    if (c.hugeSampleAt >= 0)
+        detector.setSample (1, c.hugeSampleAt, 1.0e200);
+
+    auto a = constant (2, length, 0.25), b = a;
+    whole.process (a, detector);
+    for (int i = 0; i < length; ++i)
+    {
+        juce::dsp::AudioBlock<double> main (b);
+        juce::dsp::AudioBlock<double> key (detector);
+        single.process (main.getSubBlock ((size_t) i, 1), juce::dsp::AudioBlock<const double> (key.getSubBlock ((size_t) i, 1)));
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "channel " << ch << " sample " << i;
+    EXPECT_EQ (whole.getLastGain(), single.getLastGain());
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, DynamicsProcessorRuns, ::testing::Values (
+    RunCase { "compressorPeak", 0, 0, -1 },
+    RunCase { "compressorMeanSquare", 0, 1, -1 },
+    RunCase { "expanderMeanSquare", 1, 1, -1 },
+    RunCase { "expanderPeak", 1, 0, -1 },
+    RunCase { "overflowMidRunMeanSquare", 0, 1, 37 },
+    RunCase { "overflowMidRunPeak", 0, 0, 21 },
+    RunCase { "overflowAtRunStart", 1, 1, 16 }),
+    [] (const auto& info) { return std::string (info.param.name); });

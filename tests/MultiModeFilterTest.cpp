@@ -5,6 +5,8 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -278,4 +280,122 @@ TEST (MultiModeFilter, InvalidSettingsNeverReachTheCoefficients)
     expectTargets (filter.channelFilter[0], Makers::makePeakFilter (44100.0, 1000.0, (double) 0.707f, 1.0e-5));
     settle (filter);
     EXPECT_NEAR (sineGainDb (filter, 1000.0), -100.0, 0.5);
+}
+
+// At unit gain a peak or shelf is flat: once settled it passes the block as it came and
+// keeps an empty state, so a later change glides from where a running filter would be.
+TEST (MultiModeFilter, SettledUnitGainPassesUnchangedAndResumesFromAnEmptyState)
+{
+    for (const int type : { (int) MultiModeFilter::peak, (int) MultiModeFilter::lowShelf, (int) MultiModeFilter::highShelf })
+    {
+        SCOPED_TRACE (type);
+        MultiModeFilter skipping (type), reference (type);
+        for (auto* f : { &skipping, &reference })
+        {
+            f->prepare (stereoSpec (48000.0));
+            f->setFrequency (757.0f, 757.0f);
+            f->setGain (1.0, 1.0);
+        }
+
+        // Right after prepare the coefficients still glide: the block is filtered.
+        EXPECT_FALSE (skipping.channelFilter[0].isSettledFlat());
+        EXPECT_FALSE (skipping.passesUnchanged (2));
+
+        settle (skipping);
+        settle (reference);
+        ASSERT_TRUE (skipping.channelFilter[0].isSettledFlat());
+        ASSERT_TRUE (skipping.channelFilter[1].isSettledFlat());
+        EXPECT_TRUE (skipping.passesUnchanged (2));
+
+        // Noise through the flat filter comes back bit for bit; the reference saw silence.
+        juce::AudioBuffer<double> block (2, 512), copy;
+        for (int b = 0; b < 4; ++b)
+        {
+            fillNoise (block, 20 + b);
+            copy.makeCopyOf (block);
+            skipping.process (block);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block.getNumSamples(); ++i)
+                    ASSERT_EQ (block.getSample (ch, i), copy.getSample (ch, i));
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t k = 0; k < 2; ++k)
+                EXPECT_EQ (skipping.channelFilter[(size_t) ch].getState (k), 0.0);
+
+        // A new gain glides from the flat coefficients for both, from the same empty state.
+        juce::AudioBuffer<double> other (2, 512);
+        for (auto* f : { &skipping, &reference })
+            f->setGain (0.6, 1.4);
+        EXPECT_FALSE (skipping.channelFilter[0].isSettledFlat());
+        for (int b = 0; b < 6; ++b)
+        {
+            fillNoise (block, 40 + b);
+            other.makeCopyOf (block);
+            skipping.process (block);
+            reference.process (other);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block.getNumSamples(); ++i)
+                    ASSERT_EQ (block.getSample (ch, i), other.getSample (ch, i)) << "block " << b << " channel " << ch;
+        }
+    }
+}
+
+// A chain gives what process on each filter in turn gives, bit for bit, whichever of its
+// filters are settled, gliding, flat or bypassed, for mono and odd-length blocks too.
+TEST (MultiModeFilter, ChainMatchesEachFilterInTurn)
+{
+    struct ChainCase { const char* name; int channels; int samples; int glidingIndex; int flatIndex; int bypassedIndex; int count; };
+    const ChainCase cases[] {
+        { "settled", 2, 512, -1, -1, -1, 3 },
+        { "odd length", 2, 17, -1, -1, -1, 3 },
+        { "more than one run", 2, 300, -1, -1, -1, 6 },
+        { "gliding in the middle", 2, 512, 1, -1, -1, 3 },
+        { "flat in the middle", 2, 511, -1, 1, -1, 3 },
+        { "bypassed first", 2, 64, -1, -1, 0, 3 },
+        { "mono", 1, 100, -1, -1, -1, 3 },
+    };
+    const int types[] { MultiModeFilter::highPass, MultiModeFilter::peak, MultiModeFilter::lowShelf,
+                        MultiModeFilter::highShelf, MultiModeFilter::lowPass, MultiModeFilter::bandPass };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<std::unique_ptr<MultiModeFilter>> chained, single;
+        for (int k = 0; k < c.count; ++k)
+            for (auto* list : { &chained, &single })
+            {
+                auto f = std::make_unique<MultiModeFilter> (types[k]);
+                f->prepare (stereoSpec (48000.0));
+                f->setFrequency (200.0f + 900.0f * (float) k, 300.0f + 700.0f * (float) k);
+                f->setGain (k == c.flatIndex ? 1.0 : 1.5, k == c.flatIndex ? 1.0 : 0.7);
+                settle (*f);
+                f->bypassed = k == c.bypassedIndex;
+                if (k == c.glidingIndex)
+                    f->setFrequency (3000.0f, 2500.0f);
+                list->push_back (std::move (f));
+            }
+
+        juce::AudioBuffer<double> a (c.channels, c.samples), b (c.channels, c.samples);
+        for (int block = 0; block < 3; ++block)
+        {
+            fillNoise (a, 60 + block);
+            b.makeCopyOf (a);
+            juce::dsp::AudioBlock<double> blockA (a);
+            if (c.count == 3)
+                MultiModeFilter::processChain ({ chained[0].get(), chained[1].get(), chained[2].get() }, blockA);
+            else
+                MultiModeFilter::processChain ({ chained[0].get(), chained[1].get(), chained[2].get(),
+                                                 chained[3].get(), chained[4].get(), chained[5].get() }, blockA);
+            for (auto& f : single)
+                f->process (b);
+
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < c.samples; ++i)
+                    ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "block " << block << " channel " << ch << " sample " << i;
+            for (size_t k = 0; k < chained.size(); ++k)
+                for (size_t ch = 0; ch < 2; ++ch)
+                    for (size_t s = 0; s < 2; ++s)
+                        ASSERT_EQ (chained[k]->channelFilter[ch].getState (s), single[k]->channelFilter[ch].getState (s));
+        }
+    }
 }

@@ -117,3 +117,59 @@ TEST (SmoothedDelayLine, GlideSettlesBelowItsTargetSoTheWholeDelayStaysZero)
     line.pushSample (0, -1.0);
     EXPECT_EQ (line.popSample (0), 200.0);
 }
+
+// A block gives what a push and a pop per sample give, channel after channel, while the
+// glide climbs, once it has come to rest below its target, and without the glide: a
+// block whose glide step would change nothing skips it, which must not show.
+TEST (SmoothedDelayLine, BlocksMatchSampleBySamplePushAndPop)
+{
+    for (const bool glide : { true, false })
+    {
+        SCOPED_TRACE (glide);
+        SmoothedDelayLine blocks (500), samples (500);
+        for (auto* line : { &blocks, &samples })
+        {
+            line->prepare (specFor (44100.0, 2));
+            line->setGlideEnabled (glide);
+            line->setDelay (7.0, 0);
+            line->setDelay (3.0, 1);
+        }
+
+        // 160 pops per channel and block: the glides reach their targets' neighbourhood
+        // within the first few blocks and then only turn on the spot.
+        juce::Random random (5);
+        for (int b = 0; b < 12; ++b)
+        {
+            juce::AudioBuffer<double> block (2, 80), expected (2, 80);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 80; ++i)
+                    block.setSample (c, i, random.nextDouble());
+            expected.makeCopyOf (block);
+
+            if (b == 8)
+                for (auto* line : { &blocks, &samples })
+                    line->setDelay (12.0, 0);
+
+            blocks.processBlock (juce::dsp::AudioBlock<double> (block));
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 80; ++i)
+                {
+                    samples.pushSample (c, expected.getSample (c, i));
+                    expected.setSample (c, i, samples.popSample (c));
+                }
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 80; ++i)
+                    ASSERT_EQ (block.getSample (c, i), expected.getSample (c, i)) << "block " << b << " channel " << c << " sample " << i;
+        }
+
+        // The glides' resting values agree too: switched on now, both read the same.
+        for (auto* line : { &blocks, &samples })
+            line->setGlideEnabled (true);
+        juce::AudioBuffer<double> last (2, 1);
+        last.clear();
+        blocks.processBlock (juce::dsp::AudioBlock<double> (last));
+        samples.pushSample (0, 0.0);
+        EXPECT_EQ (last.getSample (0, 0), samples.popSample (0));
+    }
+}

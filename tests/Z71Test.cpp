@@ -310,3 +310,72 @@ TEST (Z71, NonFiniteBlocksDoNotLatch)
     EXPECT_TRUE (std::isfinite (band.getStageGainDb (0)) && std::isfinite (band.getStageGainDb (1)));
     EXPECT_TRUE (std::isfinite (band.getGainReductionHold().getHeldValue()));
 }
+
+// At ratio 1 the change is 0 dB for any key, so the key's filters and followers rest;
+// when the curve bends again they start empty. A twin that only ever saw silence at
+// ratio 1 (its key path as prepare leaves it) then gives the same samples.
+TEST (Z71, FlatCurveRestsTheKeyPathWhichRestartsEmptyWhenTheCurveBends)
+{
+    const juce::dsp::ProcessSpec spec { rate, (juce::uint32) blockSize, 2 };
+    Z71 band, twin;
+    for (auto* b : { &band, &twin })
+    {
+        b->prepare (spec);
+        configure (*b, 1.0f, 0.0f, -2.0f);
+        b->setParameter (Z71::attack, 5.0f);
+        b->setParameter (Z71::release, 50.0f);
+    }
+
+    juce::AudioBuffer<double> main (2, blockSize), detector (2, blockSize), twinMain (2, blockSize), silence (2, blockSize);
+    silence.clear();
+    for (int start = 0; start < 20 * blockSize; start += blockSize)
+    {
+        fillSine (main, 0.1, 1000.0, start);
+        fillSine (detector, 0.9, 1000.0, start);
+        twinMain.makeCopyOf (main);
+        band.process (main, detector);
+        twin.process (twinMain, silence);
+        EXPECT_EQ (band.getStageGainDb (0), 0.0f);
+        EXPECT_EQ (band.getStageGainDb (1), 0.0f);
+    }
+
+    for (auto* b : { &band, &twin })
+        b->setParameter (Z71::ratio, 4.0f);
+
+    for (int start = 20 * blockSize; start < 40 * blockSize; start += blockSize)
+    {
+        fillSine (main, 0.1, 1000.0, start);
+        fillSine (detector, 0.9, 1000.0, start);
+        twinMain.makeCopyOf (main);
+        band.process (main, detector);
+        twin.process (twinMain, detector);
+        ASSERT_EQ (band.getStageGainDb (0), twin.getStageGainDb (0)) << start;
+        ASSERT_EQ (band.getStageGainDb (1), twin.getStageGainDb (1)) << start;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (main.getSample (ch, i), twinMain.getSample (ch, i)) << ch << " " << start + i;
+    }
+
+    // 20 dB over at ratio 4 asks for -15 dB: the bending curve follows the key again.
+    EXPECT_LT (band.getStageGainDb (0), -3.0f);
+}
+
+// Listening needs the band-limited key even while the curve is flat.
+TEST (Z71, ListenRunsTheKeyPathAtRatioOne)
+{
+    Z71 band;
+    band.prepare ({ rate, (juce::uint32) blockSize, 2 });
+    configure (band, 1.0f, 0.0f);
+    band.setParameter (Z71::listen, 1.0f);
+
+    juce::AudioBuffer<double> main (2, blockSize), detector (2, blockSize);
+    for (int start = 0; start < 4 * blockSize; start += blockSize)
+    {
+        fillSine (main, 0.3, 1000.0, start);
+        fillSine (detector, 0.5, 3000.0, start);
+        band.process (main, detector);
+    }
+
+    EXPECT_GT (main.getMagnitude (0, 0, blockSize), 0.4);
+    EXPECT_EQ (band.getStageGainDb (0), 0.0f);
+}

@@ -7,6 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
+# The golden reference of the chain is compared bit for bit.
+export ORVELLE_GOLDEN_EXACT=1
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest --test-dir build-tsan --output-on-failure -j"$jobs"
 ASAN_OPTIONS="halt_on_error=1 detect_leaks=1" \

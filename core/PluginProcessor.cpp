@@ -128,6 +128,7 @@ void PluginProcessor::reset()
         // A new instance's mixer starts fully processed and glides to "Mix" in its first blocks.
         mixer->dryWetMixer.setWetMixProportion (1.0);
         mixer->dryWetMixer.reset();
+        mixer->resetGlide (processSpec.sampleRate, 1.0);
 
         skippedByHostBypass = false;
         meters.resetMeasurements();
@@ -172,6 +173,22 @@ PluginProcessor::DryWetMix::DryWetMix()
 {
     dryWetMixer.setMixingRule (static_cast<juce::dsp::DryWetMixingRule> (mixingRule));
     dryWetMixer.setWetLatency (0.0);
+    resetGlide (44100.0, 1.0);
+}
+
+void PluginProcessor::DryWetMix::resetGlide (double sampleRate, double proportion)
+{
+    // The mixer's own ramp length; a reset or prepare ends its glide too.
+    proportionGlide.reset (sampleRate, 0.05);
+    proportionGlide.setCurrentAndTargetValue (proportion);
+}
+
+bool PluginProcessor::DryWetMix::restsFullyWet (double proportion, int numSamples)
+{
+    proportionGlide.setTargetValue (proportion);
+    const bool rests = proportion == 1.0 && ! proportionGlide.isSmoothing();
+    proportionGlide.skip (numSamples);
+    return rests;
 }
 
 PluginProcessor::Dormant::Dormant (const DspContext& context)
@@ -251,6 +268,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     mixer->mixBuffer.clear();
     mixer->dryWetMixer.reset();
     mixer->dryWetMixer.prepare (processSpec);
+    mixer->resetGlide (processSpec.sampleRate, mixer->proportionGlide.getTargetValue());
 
     meters.resetMeters (processSpec.sampleRate);
     startTimer (peakMeterTimerId, 50);
@@ -510,7 +528,29 @@ const juce::AudioBuffer<double>& PluginProcessor::processChain (juce::AudioBuffe
         subProcessor.delayByLatencyB (dry);
 
     auto& mix = *mixer;
-    mix.dryWetMixer.setWetMixProportion (wetProportion.load());
+    const double proportion = wetProportion.load();
+    mix.dryWetMixer.setWetMixProportion (proportion);
+
+    // Fully wet and at rest, the mixer would give wet * 1 + dry * 0: only the dry's zero
+    // is added, which keeps the sign of a zero sample as the mixer leaves it. Its
+    // volumes do not move meanwhile and its dry queue is empty between blocks, so when
+    // the mix moves again it starts from the state it would have had.
+    if (mix.restsFullyWet (proportion, wet.getNumSamples()))
+    {
+        for (int ch = 0; ch < wet.getNumChannels(); ++ch)
+        {
+            double* w = wet.getWritePointer (ch);
+            const double* d = dry.getReadPointer (ch);
+            for (int i = 0; i < wet.getNumSamples(); ++i)
+                w[i] += d[i] * 0.0;
+        }
+
+        if (phaseFlipValue.load() != 0.0f)
+            wet.applyGain (-1.0);
+
+        return wet;
+    }
+
     mix.dryWetMixer.pushDrySamples (juce::dsp::AudioBlock<const double> (dry));
     auto& mixed = mix.mixBuffer;
     mixed.makeCopyOf (wet, true);

@@ -315,6 +315,12 @@ private:
         juce::AudioBuffer<double> mixBuffer { 2, 4096 };
         juce::dsp::DryWetMixer<double> dryWetMixer;
         int mixingRule = 4;
+        // Glides as the mixer's volumes do (same ramp), restarted by every change of the
+        // proportion; the volumes restart on fewer, so when this rests at 1 they rest at
+        // exactly 1 and 0 and the mixer can stand aside.
+        LinearSmoothed proportionGlide;
+        void resetGlide (double sampleRate, double proportion);
+        bool restsFullyWet (double proportion, int numSamples);
     };
     std::unique_ptr<DryWetMix> mixer = std::make_unique<DryWetMix>();
     // "Mix" sets it on any thread; the audio thread hands it to the mixer.

@@ -298,7 +298,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     // Scratch for the audio thread, so a block never allocates.
     const int channels = juce::jmax (2, mainChannels);
     const int hostChannels = juce::jmax (channels, getTotalNumInputChannels(), getTotalNumOutputChannels());
-    for (auto* b : { &inputBuffer, &detectorBuffer, &dryBuffer, &workBuffer, &bandDetectorCopy })
+    for (auto* b : { &inputBuffer, &detectorBuffer, &workBuffer, &bandDetectorCopy })
         b->setSize (channels, maximumBlock);
     hostDoubleBuffer.setSize (hostChannels, maximumBlock);
     preparedBlockSize = maximumBlock;
@@ -449,17 +449,14 @@ void PluginProcessor::processBlockInternal (juce::AudioBuffer<double>& buffer)
     copyKey (buffer, mainChannels);
     sidechainGainRamp->apply (detectorBuffer);
 
-    dryBuffer.makeCopyOf (inputBuffer, true);
-    if (oversamplingValue.load() != 0.0f)
-        subProcessor.delayByLatencyA (dryBuffer);
-
     const int meteredChannels = getMainBusNumInputChannels();
     const bool monoLayout = processSpec.numChannels < 2;
     meters.measureBlock (inputBuffer, 0, meteredChannels, monoLayout);
     const auto& processed = processChain (inputBuffer, detectorBuffer);
     meters.measureBlock (processed, 1, meteredChannels, monoLayout);
 
-    const auto& output = bypassValue.load() != 0.0f ? dryBuffer : processed;
+    // The chain left the input as late as its output, for "Bypass".
+    const auto& output = bypassValue.load() != 0.0f ? inputBuffer : processed;
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
         if (ch < output.getNumChannels())
@@ -505,7 +502,8 @@ const juce::AudioBuffer<double>& PluginProcessor::processChain (juce::AudioBuffe
             playing = position->getIsPlaying();
     hostIsPlaying.store (playing);
 
-    // The wet path starts from a copy of the block; dry stays the block as it entered.
+    // The wet path starts from a copy of the block; dry stays the block as it entered
+    // until the mix delays it.
     auto& wet = workBuffer;
     wet.makeCopyOf (dry, true);
     inputGainRamp->apply (wet);
@@ -524,8 +522,10 @@ const juce::AudioBuffer<double>& PluginProcessor::processChain (juce::AudioBuffe
         outputLowPass.process (wet);
 
     // The mix: dry as late as the wet path (the oversampling's latency), against the wet.
+    // One delay line serves the mix and "Bypass": both take the same samples, and every
+    // reset, clear and change of delay reaches the lines between blocks, all at once.
     if (oversamplingValue.load() != 0.0f)
-        subProcessor.delayByLatencyB (dry);
+        subProcessor.delayByLatencyA (dry);
 
     auto& mix = *mixer;
     const double proportion = wetProportion.load();

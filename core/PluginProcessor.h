@@ -327,9 +327,9 @@ private:
     std::atomic<double> wetProportion { 1.0 };
 
     // The chain's buffers, each with one role; sized by prepareToPlay for its maximum block.
-    juce::AudioBuffer<double> inputBuffer;      // the main input, non-finite samples zeroed
+    juce::AudioBuffer<double> inputBuffer;      // the main input, non-finite samples zeroed; after
+                                                // the chain as late as the output (mix, "Bypass")
     juce::AudioBuffer<double> detectorBuffer;   // the key: sidechain or input, after its ramp
-    juce::AudioBuffer<double> dryBuffer;        // the input as late as the output, for "Bypass"
     juce::AudioBuffer<double> workBuffer;       // the wet path
     juce::AudioBuffer<double> bandDetectorCopy; // each band's key: the wet path as it reaches the band
 

@@ -298,7 +298,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     // Scratch for the audio thread, so a block never allocates.
     const int channels = juce::jmax (2, mainChannels);
     const int hostChannels = juce::jmax (channels, getTotalNumInputChannels(), getTotalNumOutputChannels());
-    for (auto* b : { &inputBuffer, &detectorBuffer, &workBuffer, &bandDetectorCopy })
+    for (auto* b : { &inputBuffer, &detectorBuffer, &workBuffer })
         b->setSize (channels, maximumBlock);
     hostDoubleBuffer.setSize (hostChannels, maximumBlock);
     preparedBlockSize = maximumBlock;
@@ -508,11 +508,10 @@ const juce::AudioBuffer<double>& PluginProcessor::processChain (juce::AudioBuffe
     wet.makeCopyOf (dry, true);
     inputGainRamp->apply (wet);
 
-    // Each band is keyed from the signal as it reaches it.
-    bandDetectorCopy.makeCopyOf (wet, true);
-    eqBand2.process (wet, bandDetectorCopy);
-    bandDetectorCopy.makeCopyOf (wet, true);
-    eqBand1.process (wet, bandDetectorCopy);
+    // Each band is keyed from the signal as it reaches it: it copies its key before its
+    // bell filters the block.
+    eqBand2.process (wet, wet);
+    eqBand1.process (wet, wet);
 
     subProcessor.process (wet, key);
 

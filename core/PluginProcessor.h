@@ -331,7 +331,6 @@ private:
                                                 // the chain as late as the output (mix, "Bypass")
     juce::AudioBuffer<double> detectorBuffer;   // the key: sidechain or input, after its ramp
     juce::AudioBuffer<double> workBuffer;       // the wet path
-    juce::AudioBuffer<double> bandDetectorCopy; // each band's key: the wet path as it reaches the band
 
     LevelMeters meters;
 

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 float levelDb (double x) noexcept
@@ -108,14 +112,62 @@ void LevelMeters::measureBlock (const juce::AudioBuffer<double>& block, int dire
     const int numSamples = block.getNumSamples();
     const int base = direction * 2;
 
-    // Each channel's RMS once, for the two average histories.
+    // Both channels in one pass. Each channel's sum of squares keeps the library's order
+    // (getRMSLevel), so the levels are the same to the bit; the largest magnitude does not
+    // depend on the order.
+    const int channels = juce::jmin (2, block.getNumChannels());
+    double sum[2] {}, magnitude[2] {};
+
+    if (numSamples > 0 && ! block.hasBeenCleared())
+    {
+        if (channels == 2)
+        {
+            const double* left = block.getReadPointer (0);
+            const double* right = block.getReadPointer (1);
+            int i = 0;
+           #if defined (__SSE2__)
+            // Left and right side by side in one register, two samples a step.
+            const __m128d absMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
+            __m128d sums = _mm_setzero_pd(), magnitudes = _mm_setzero_pd();
+            for (; i + 2 <= numSamples; i += 2)
+            {
+                const __m128d l = _mm_loadu_pd (left + i), r = _mm_loadu_pd (right + i);
+                const __m128d first = _mm_unpacklo_pd (l, r), second = _mm_unpackhi_pd (l, r);
+                sums = _mm_add_pd (sums, _mm_mul_pd (first, first));
+                sums = _mm_add_pd (sums, _mm_mul_pd (second, second));
+                magnitudes = _mm_max_pd (magnitudes, _mm_and_pd (first, absMask));
+                magnitudes = _mm_max_pd (magnitudes, _mm_and_pd (second, absMask));
+            }
+            _mm_storeu_pd (sum, sums);
+            _mm_storeu_pd (magnitude, magnitudes);
+           #endif
+            for (; i < numSamples; ++i)
+            {
+                sum[0] += left[i] * left[i];
+                sum[1] += right[i] * right[i];
+                magnitude[0] = juce::jmax (magnitude[0], std::abs (left[i]));
+                magnitude[1] = juce::jmax (magnitude[1], std::abs (right[i]));
+            }
+        }
+        else if (channels == 1)
+        {
+            const double* mono = block.getReadPointer (0);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                sum[0] += mono[i] * mono[i];
+                magnitude[0] = juce::jmax (magnitude[0], std::abs (mono[i]));
+            }
+        }
+    }
+
+    // The histories' RMS of each channel, as getRMSLevel gives it.
     float rmsDb[2] {};
     for (int ch = 0; ch < 2; ++ch)
-        rmsDb[ch] = ch < block.getNumChannels() ? levelDb (block.getRMSLevel (ch, 0, numSamples)) : -100.0f;
+        rmsDb[ch] = ch < channels ? levelDb (numSamples > 0 ? std::sqrt (sum[ch] / numSamples) : 0.0) : -100.0f;
 
     const auto peakDb = [&] (int ch)
     {
-        return ch < block.getNumChannels() ? levelDb (block.getMagnitude (ch, 0, numSamples)) : -100.0f;
+        return ch < channels ? levelDb (magnitude[ch]) : -100.0f;
     };
 
     offerHighest (pendingPeakDb[(size_t) base], mainChannels >= 1 ? peakDb (0) : meterFloor);

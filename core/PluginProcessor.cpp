@@ -128,6 +128,7 @@ void PluginProcessor::reset()
         // A new instance's mixer starts fully processed and glides to "Mix" in its first blocks.
         mixer->dryWetMixer.setWetMixProportion (1.0);
         mixer->dryWetMixer.reset();
+        mixer->resetGlide (processSpec.sampleRate, 1.0);
 
         skippedByHostBypass = false;
         meters.resetMeasurements();
@@ -172,6 +173,22 @@ PluginProcessor::DryWetMix::DryWetMix()
 {
     dryWetMixer.setMixingRule (static_cast<juce::dsp::DryWetMixingRule> (mixingRule));
     dryWetMixer.setWetLatency (0.0);
+    resetGlide (44100.0, 1.0);
+}
+
+void PluginProcessor::DryWetMix::resetGlide (double sampleRate, double proportion)
+{
+    // The mixer's own ramp length; a reset or prepare ends its glide too.
+    proportionGlide.reset (sampleRate, 0.05);
+    proportionGlide.setCurrentAndTargetValue (proportion);
+}
+
+bool PluginProcessor::DryWetMix::restsFullyWet (double proportion, int numSamples)
+{
+    proportionGlide.setTargetValue (proportion);
+    const bool rests = proportion == 1.0 && ! proportionGlide.isSmoothing();
+    proportionGlide.skip (numSamples);
+    return rests;
 }
 
 PluginProcessor::Dormant::Dormant (const DspContext& context)
@@ -251,6 +268,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     mixer->mixBuffer.clear();
     mixer->dryWetMixer.reset();
     mixer->dryWetMixer.prepare (processSpec);
+    mixer->resetGlide (processSpec.sampleRate, mixer->proportionGlide.getTargetValue());
 
     meters.resetMeters (processSpec.sampleRate);
     startTimer (peakMeterTimerId, 50);
@@ -280,7 +298,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     // Scratch for the audio thread, so a block never allocates.
     const int channels = juce::jmax (2, mainChannels);
     const int hostChannels = juce::jmax (channels, getTotalNumInputChannels(), getTotalNumOutputChannels());
-    for (auto* b : { &inputBuffer, &detectorBuffer, &dryBuffer, &workBuffer, &bandDetectorCopy })
+    for (auto* b : { &inputBuffer, &detectorBuffer, &workBuffer })
         b->setSize (channels, maximumBlock);
     hostDoubleBuffer.setSize (hostChannels, maximumBlock);
     preparedBlockSize = maximumBlock;
@@ -431,17 +449,14 @@ void PluginProcessor::processBlockInternal (juce::AudioBuffer<double>& buffer)
     copyKey (buffer, mainChannels);
     sidechainGainRamp->apply (detectorBuffer);
 
-    dryBuffer.makeCopyOf (inputBuffer, true);
-    if (oversamplingValue.load() != 0.0f)
-        subProcessor.delayByLatencyA (dryBuffer);
-
     const int meteredChannels = getMainBusNumInputChannels();
     const bool monoLayout = processSpec.numChannels < 2;
     meters.measureBlock (inputBuffer, 0, meteredChannels, monoLayout);
     const auto& processed = processChain (inputBuffer, detectorBuffer);
     meters.measureBlock (processed, 1, meteredChannels, monoLayout);
 
-    const auto& output = bypassValue.load() != 0.0f ? dryBuffer : processed;
+    // The chain left the input as late as its output, for "Bypass".
+    const auto& output = bypassValue.load() != 0.0f ? inputBuffer : processed;
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
         if (ch < output.getNumChannels())
@@ -487,16 +502,16 @@ const juce::AudioBuffer<double>& PluginProcessor::processChain (juce::AudioBuffe
             playing = position->getIsPlaying();
     hostIsPlaying.store (playing);
 
-    // The wet path starts from a copy of the block; dry stays the block as it entered.
+    // The wet path starts from a copy of the block; dry stays the block as it entered
+    // until the mix delays it.
     auto& wet = workBuffer;
     wet.makeCopyOf (dry, true);
     inputGainRamp->apply (wet);
 
-    // Each band is keyed from the signal as it reaches it.
-    bandDetectorCopy.makeCopyOf (wet, true);
-    eqBand2.process (wet, bandDetectorCopy);
-    bandDetectorCopy.makeCopyOf (wet, true);
-    eqBand1.process (wet, bandDetectorCopy);
+    // Each band is keyed from the signal as it reaches it: it copies its key before its
+    // bell filters the block.
+    eqBand2.process (wet, wet);
+    eqBand1.process (wet, wet);
 
     subProcessor.process (wet, key);
 
@@ -506,11 +521,35 @@ const juce::AudioBuffer<double>& PluginProcessor::processChain (juce::AudioBuffe
         outputLowPass.process (wet);
 
     // The mix: dry as late as the wet path (the oversampling's latency), against the wet.
+    // One delay line serves the mix and "Bypass": both take the same samples, and every
+    // reset, clear and change of delay reaches the lines between blocks, all at once.
     if (oversamplingValue.load() != 0.0f)
-        subProcessor.delayByLatencyB (dry);
+        subProcessor.delayByLatencyA (dry);
 
     auto& mix = *mixer;
-    mix.dryWetMixer.setWetMixProportion (wetProportion.load());
+    const double proportion = wetProportion.load();
+    mix.dryWetMixer.setWetMixProportion (proportion);
+
+    // Fully wet and at rest, the mixer would give wet * 1 + dry * 0: only the dry's zero
+    // is added, which keeps the sign of a zero sample as the mixer leaves it. Its
+    // volumes do not move meanwhile and its dry queue is empty between blocks, so when
+    // the mix moves again it starts from the state it would have had.
+    if (mix.restsFullyWet (proportion, wet.getNumSamples()))
+    {
+        for (int ch = 0; ch < wet.getNumChannels(); ++ch)
+        {
+            double* w = wet.getWritePointer (ch);
+            const double* d = dry.getReadPointer (ch);
+            for (int i = 0; i < wet.getNumSamples(); ++i)
+                w[i] += d[i] * 0.0;
+        }
+
+        if (phaseFlipValue.load() != 0.0f)
+            wet.applyGain (-1.0);
+
+        return wet;
+    }
+
     mix.dryWetMixer.pushDrySamples (juce::dsp::AudioBlock<const double> (dry));
     auto& mixed = mix.mixBuffer;
     mixed.makeCopyOf (wet, true);

@@ -315,17 +315,22 @@ private:
         juce::AudioBuffer<double> mixBuffer { 2, 4096 };
         juce::dsp::DryWetMixer<double> dryWetMixer;
         int mixingRule = 4;
+        // Glides as the mixer's volumes do (same ramp), restarted by every change of the
+        // proportion; the volumes restart on fewer, so when this rests at 1 they rest at
+        // exactly 1 and 0 and the mixer can stand aside.
+        LinearSmoothed proportionGlide;
+        void resetGlide (double sampleRate, double proportion);
+        bool restsFullyWet (double proportion, int numSamples);
     };
     std::unique_ptr<DryWetMix> mixer = std::make_unique<DryWetMix>();
     // "Mix" sets it on any thread; the audio thread hands it to the mixer.
     std::atomic<double> wetProportion { 1.0 };
 
     // The chain's buffers, each with one role; sized by prepareToPlay for its maximum block.
-    juce::AudioBuffer<double> inputBuffer;      // the main input, non-finite samples zeroed
+    juce::AudioBuffer<double> inputBuffer;      // the main input, non-finite samples zeroed; after
+                                                // the chain as late as the output (mix, "Bypass")
     juce::AudioBuffer<double> detectorBuffer;   // the key: sidechain or input, after its ramp
-    juce::AudioBuffer<double> dryBuffer;        // the input as late as the output, for "Bypass"
     juce::AudioBuffer<double> workBuffer;       // the wet path
-    juce::AudioBuffer<double> bandDetectorCopy; // each band's key: the wet path as it reaches the band
 
     LevelMeters meters;
 

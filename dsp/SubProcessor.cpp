@@ -570,8 +570,4 @@ void SubProcessor::delayByLatencyA (const juce::dsp::AudioBlock<double>& block)
     oversampling->getDelayLine (0).processBlock (block);
 }
 
-void SubProcessor::delayByLatencyB (const juce::dsp::AudioBlock<double>& block)
-{
-    oversampling->getDelayLine (1).processBlock (block);
-}
 

@@ -76,8 +76,9 @@ public:
     void applyCompression (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<double>& detector);
     void updateJitter();
     void stereoLink (const juce::dsp::AudioBlock<double>& detector, float percent);
+    // The dry path as late as the oversampled output: the mix, "Bypass" and the host's
+    // bypass all take it from this one line.
     void delayByLatencyA (const juce::dsp::AudioBlock<double>& block);
-    void delayByLatencyB (const juce::dsp::AudioBlock<double>& block);
     void setSidechainHighPass (float stepIndex);
 
     int getNumChannels() const noexcept { return numChannels; }

@@ -203,8 +203,6 @@ void Z71::processSlice (juce::dsp::AudioBlock<double> main, juce::dsp::AudioBloc
         holdElapsed.store (true, std::memory_order_relaxed);
     }
 
-    mainFilter.process (main);
-
     const auto channels = juce::jmin (detector.getNumChannels(), (size_t) detectorCopy.getNumChannels());
     const auto stages = juce::jmin (channels, stage.size());
 
@@ -214,6 +212,15 @@ void Z71::processSlice (juce::dsp::AudioBlock<double> main, juce::dsp::AudioBloc
     // empty, as prepare leaves them.
     const bool listening = parameter[listen].load (std::memory_order_relaxed) != 0.0f;
     const bool keyNeeded = listening || ! (stage[0].hasFlatCurve() && stage[1].hasFlatCurve());
+
+    // The key is copied before the bell filters main, so a band may be keyed by the very
+    // block it filters.
+    auto band = juce::dsp::AudioBlock<double> (detectorCopy).getSubsetChannelBlock (0, channels).getSubBlock (0, numSamples);
+    if (channels > 0 && keyNeeded)
+        for (size_t ch = 0; ch < channels; ++ch)
+            juce::FloatVectorOperations::copy (band.getChannelPointer (ch), detector.getChannelPointer (ch), (int) numSamples);
+
+    mainFilter.process (main);
 
     if (channels > 0 && ! keyNeeded)
     {
@@ -230,10 +237,6 @@ void Z71::processSlice (juce::dsp::AudioBlock<double> main, juce::dsp::AudioBloc
             for (auto& s : stage)
                 s.detector.reset();
         }
-
-        auto band = juce::dsp::AudioBlock<double> (detectorCopy).getSubsetChannelBlock (0, channels).getSubBlock (0, numSamples);
-        for (size_t ch = 0; ch < channels; ++ch)
-            juce::FloatVectorOperations::copy (band.getChannelPointer (ch), detector.getChannelPointer (ch), (int) numSamples);
 
         MultiModeFilter::processChain ({ &detectorLowPass, &detectorHighPass }, band);
 

@@ -5,6 +5,7 @@
 #include "dsp/Z71.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -361,6 +362,39 @@ TEST (Z71, FlatCurveRestsTheKeyPathWhichRestartsEmptyWhenTheCurveBends)
 }
 
 // Listening needs the band-limited key even while the curve is flat.
+// A band keyed by the very block it filters takes the key as the block arrives, as a
+// band keyed by a copy does.
+TEST (Z71, KeyedByItsOwnBlockItFollowsTheBlockAsItArrives)
+{
+    const juce::dsp::ProcessSpec spec { rate, (juce::uint32) blockSize, 2 };
+    Z71 band, twin;
+    for (auto* b : { &band, &twin })
+    {
+        b->prepare (spec);
+        configure (*b, 4.0f, 0.0f, 3.0f);
+        b->setParameter (Z71::attack, 5.0f);
+        b->setParameter (Z71::release, 50.0f);
+    }
+
+    juce::AudioBuffer<double> main (2, blockSize), twinMain (2, blockSize), key (2, blockSize);
+    for (int start = 0; start < 30 * blockSize; start += blockSize)
+    {
+        fillSine (main, 0.8, 1000.0, start);
+        main.applyGain (1, 0, blockSize, 0.5);
+        twinMain.makeCopyOf (main);
+        key.makeCopyOf (main);
+        band.process (main, main);
+        twin.process (twinMain, key);
+        ASSERT_EQ (band.getStageGainDb (0), twin.getStageGainDb (0)) << start;
+        ASSERT_EQ (band.getStageGainDb (1), twin.getStageGainDb (1)) << start;
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_EQ (std::memcmp (main.getReadPointer (ch), twinMain.getReadPointer (ch), sizeof (double) * blockSize), 0) << start;
+    }
+
+    // The key pushes the curve: the band moves away from its static gain.
+    EXPECT_LT (band.getStageGainDb (0), -3.0f);
+}
+
 TEST (Z71, ListenRunsTheKeyPathAtRatioOne)
 {
     Z71 band;

@@ -1,4 +1,5 @@
 #include "dsp/CompressorStage.h"
+#include "dsp/FollowerStep.h"
 
 #include <cmath>
 #include <limits>
@@ -69,9 +70,7 @@ struct FollowerRun
     void step (double sample) noexcept
     {
         const double x = std::isfinite (sample) ? sample : 0.0;
-        const double v = rms ? x * x : std::abs (x);
-        const double k = v > (double) state ? attackCoefficient : releaseCoefficient;
-        y = ((double) state - v) * k + v;
+        y = FollowerStep::next ((double) state, FollowerStep::rectify (x, rms), attackCoefficient, releaseCoefficient);
 
         const float rounded = (float) y;
         const float magnitude = std::abs (rounded);

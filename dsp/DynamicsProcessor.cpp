@@ -2,6 +2,7 @@
 
 #include "dsp/ChainTables.h"
 #include "dsp/DecibelMath.h"
+#include "dsp/FollowerStep.h"
 
 #include <cmath>
 #include <type_traits>
@@ -357,8 +358,7 @@ forcedinline void DynamicsProcessor::stepSample (ChannelRun& run, int ch, int i,
     // AdaptiveEnvelopeFollower::processSample on the locals.
     const double in = run.key[ch][i];
     const double x = std::isfinite (in) ? in : 0.0;
-    const double v = run.meanSquare[ch] ? x * x : std::abs (x);
-    const double y = v + (run.level[ch] - v) * (v > run.level[ch] ? run.attack[ch] : run.release[ch]);
+    const double y = FollowerStep::next (run.level[ch], FollowerStep::rectify (x, run.meanSquare[ch]), run.attack[ch], run.release[ch]);
     run.level[ch] = std::isfinite (y) ? y : 0.0;
     double followed = run.meanSquare[ch] ? std::sqrt (y) : y;
 

@@ -3,6 +3,7 @@
 #include "dsp/ChainTables.h"
 #include "dsp/DecibelMath.h"
 #include "dsp/FollowerStep.h"
+#include "dsp/StereoPair.h"
 
 #include <cmath>
 #include <type_traits>
@@ -401,11 +402,6 @@ forcedinline std::pair<double, double> DynamicsProcessor::finishRun (const Chann
 
 namespace
 {
-inline __m128d select (__m128d mask, __m128d ifSet, __m128d ifClear) noexcept
-{
-    return _mm_or_pd (_mm_and_pd (mask, ifSet), _mm_andnot_pd (mask, ifClear));
-}
-
 // Two passes over short runs: the followers and their levels in dB, then the curve, whose
 // long chain per sample (knee, power) then overlaps from sample to sample.
 constexpr int pairRunLength = 16;
@@ -430,7 +426,6 @@ struct DynamicsProcessor::PairKnee
     }
 
     const __m128d zero = _mm_setzero_pd();
-    const __m128d signBit = _mm_set1_pd (-0.0);
     const __m128d overflow = _mm_set1_pd (1.0e30);
     const __m128d decadesPerDb = _mm_set1_pd (0.05);
     const __m128d floorPair = _mm_set1_pd (floorDb), ceilingPair = _mm_set1_pd (ceilingDb);
@@ -525,11 +520,8 @@ forcedinline int DynamicsProcessor::followPairRun (ChannelRun& run, const PairKn
 
     for (; i < end; ++i)
     {
-        const __m128d in = _mm_set_pd (run.key[1][i], run.key[0][i]);
-        const __m128d x = _mm_and_pd (in, _mm_cmpeq_pd (_mm_sub_pd (in, in), knee.zero)); // non-finite reads 0
-        const __m128d v = squares ? _mm_mul_pd (x, x) : _mm_andnot_pd (knee.signBit, x);
-        const __m128d k = select (_mm_cmpgt_pd (v, state.levels), knee.attack, knee.release);
-        const __m128d y = _mm_add_pd (v, _mm_mul_pd (_mm_sub_pd (state.levels, v), k));
+        const __m128d x = StereoPair::finiteOrZero (StereoPair::load (run.key[0], run.key[1], i));
+        const __m128d y = FollowerStep::nextPair (state.levels, FollowerStep::rectifyPair (x, squares), knee.attack, knee.release);
         const __m128d followed = squares ? _mm_sqrt_pd (y) : y;
 
         if (_mm_movemask_pd (_mm_cmplt_pd (followed, knee.overflow)) != 3)
@@ -561,7 +553,7 @@ forcedinline void DynamicsProcessor::curvePairRun (ChannelRun& run, const PairKn
             const __m128d intoKnee = _mm_add_pd (d, knee.halfWidth);
             const __m128d inner = _mm_div_pd (_mm_mul_pd (_mm_mul_pd (intoKnee, intoKnee), knee.halfSlope), knee.width);
             const __m128d inKnee = _mm_and_pd (_mm_cmpgt_pd (d, knee.minusHalfWidth), inner);
-            change = select (_mm_cmpgt_pd (d, knee.halfWidth), _mm_mul_pd (d, knee.slope), inKnee);
+            change = StereoPair::select (_mm_cmpgt_pd (d, knee.halfWidth), _mm_mul_pd (d, knee.slope), inKnee);
         }
         else
         {
@@ -569,20 +561,18 @@ forcedinline void DynamicsProcessor::curvePairRun (ChannelRun& run, const PairKn
             const __m128d inner = _mm_div_pd (_mm_mul_pd (_mm_mul_pd (belowKnee, belowKnee), _mm_sub_pd (zero, knee.halfSlope)), knee.width);
             const __m128d below = _mm_cmplt_pd (d, knee.halfWidth);
             const __m128d inKnee = _mm_and_pd (below, _mm_cmpge_pd (d, knee.minusHalfWidth));
-            change = _mm_sub_pd (zero, select (inKnee, inner, _mm_and_pd (below, _mm_mul_pd (d, knee.slope))));
+            change = _mm_sub_pd (zero, StereoPair::select (inKnee, inner, _mm_and_pd (below, _mm_mul_pd (d, knee.slope))));
         }
         change = _mm_min_pd (_mm_max_pd (change, knee.floorPair), knee.ceilingPair);
 
         const __m128d clamped = _mm_cmplt_pd (change, knee.lowestChange);
-        const __m128d gainDb = select (clamped, knee.clampDb, change);
+        const __m128d gainDb = StereoPair::select (clamped, knee.clampDb, change);
         __m128d gain = _mm_andnot_pd (_mm_cmple_pd (change, knee.floorPair), DecibelMath::exp10Pair (_mm_mul_pd (change, knee.decadesPerDb)));
-        gain = select (clamped, knee.clampGain, _mm_cvtps_pd (_mm_cvtpd_ps (gain))); // the gain is a float, as in the step
+        gain = StereoPair::select (clamped, knee.clampGain, _mm_cvtps_pd (_mm_cvtpd_ps (gain))); // the gain is a float, as in the step
 
-        state.maximum = _mm_max_pd (state.maximum, _mm_andnot_pd (knee.signBit, gainDb));
+        state.maximum = _mm_max_pd (state.maximum, StereoPair::magnitude (gainDb));
         state.sums = _mm_add_pd (state.sums, gainDb);
-        const __m128d out = _mm_mul_pd (_mm_set_pd (run.main[1][j], run.main[0][j]), gain);
-        _mm_storel_pd (&run.main[0][j], out);
-        _mm_storeh_pd (&run.main[1][j], out);
+        StereoPair::store (_mm_mul_pd (StereoPair::load (run.main[0], run.main[1], j), gain), run.main[0], run.main[1], j);
         state.lastGain = gain;
         state.lastDb = gainDb;
         state.lastClamped = clamped;

@@ -1,5 +1,6 @@
 #include "dsp/CompressorStage.h"
 #include "dsp/CrestFactorEstimator.h"
+#include "dsp/DecibelMath.h"
 #include "dsp/FollowerStep.h"
 #include "dsp/StereoPair.h"
 #include "support/Signals.h"
@@ -153,6 +154,28 @@ const std::vector<PairCase>& pairCases()
               pair.insert (pair.end(), outSecond.begin(), outSecond.end());
               mono = a;
               mono.insert (mono.end(), b.begin(), b.end());
+          } },
+        { "levelToDb", [] (auto& a, auto& b, auto& pair, auto& mono)
+          {
+              // Its range: levels from 0 up to below 1e30.
+              Channel firstLevels, secondLevels;
+              for (size_t i = 0; i < a.size(); ++i)
+              {
+                  firstLevels.push_back (std::isfinite (a[i]) ? std::abs (a[i]) * std::pow (10.0, (double) (i % 40) - 30.0) : 0.0);
+                  secondLevels.push_back (std::isfinite (b[i]) ? std::abs (b[i]) : 1.0e29);
+              }
+              perSample (firstLevels, secondLevels, pair, mono, DecibelMath::levelToDbPair, DecibelMath::levelToDbStep);
+          } },
+        { "exp10", [] (auto& a, auto& b, auto& pair, auto& mono)
+          {
+              // Its range: |x| up to 30.
+              Channel firstExponents, secondExponents;
+              for (size_t i = 0; i < a.size(); ++i)
+              {
+                  firstExponents.push_back (std::isfinite (a[i]) ? a[i] * 30.0 : -30.0);
+                  secondExponents.push_back (std::isfinite (b[i]) ? b[i] * 5.0 - 2.0 : 30.0);
+              }
+              perSample (firstExponents, secondExponents, pair, mono, DecibelMath::exp10Pair, DecibelMath::exp10Step);
           } },
         { "followerPeak", [] (auto& a, auto& b, auto& pair, auto& mono) { followerCase (a, b, pair, mono, false); } },
         { "followerMeanSquare", [] (auto& a, auto& b, auto& pair, auto& mono) { followerCase (a, b, pair, mono, true); } },

@@ -129,7 +129,7 @@ void CompressorStage::measureBlockPair (CompressorStage& first, CompressorStage&
 
         for (; i < numSamples; ++i)
         {
-            const __m128d x = StereoPair::finiteOrZero (StereoPair::load (firstSamples, secondSamples, (int) i));
+            const __m128d x = StereoPair::finiteOrZero (StereoPair::load (firstSamples, secondSamples, i));
             y = FollowerStep::nextPair (state, FollowerStep::rectifyPair (x, a.rms), attack, release);
 
             const __m128d rounded = _mm_cvtps_pd (_mm_cvtpd_ps (y));

@@ -11,12 +11,15 @@ struct StereoPair
 {
     using Pair = __m128d;
 
-    static Pair load (const double* first, const double* second, int index) noexcept
+    // Index: the caller's own loop counter type, so no conversion is added to its loop.
+    template <typename Index>
+    static Pair load (const double* first, const double* second, Index index) noexcept
     {
         return _mm_set_pd (second[index], first[index]);
     }
 
-    static void store (Pair pair, double* first, double* second, int index) noexcept
+    template <typename Index>
+    static void store (Pair pair, double* first, double* second, Index index) noexcept
     {
         _mm_storel_pd (first + index, pair);
         _mm_storeh_pd (second + index, pair);

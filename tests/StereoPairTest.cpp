@@ -54,7 +54,7 @@ void perSample (const Channel& first, const Channel& second, Channel& pair, Chan
     for (size_t i = 0; i < first.size(); ++i)
     {
         double lanes[2];
-        _mm_storeu_pd (lanes, pairOp (StereoPair::load (first.data(), second.data(), (int) i)));
+        _mm_storeu_pd (lanes, pairOp (StereoPair::load (first.data(), second.data(), i)));
         pair.insert (pair.end(), { lanes[0], lanes[1] });
         mono.insert (mono.end(), { monoOp (first[i]), monoOp (second[i]) });
     }
@@ -67,7 +67,7 @@ void followerCase (const Channel& first, const Channel& second, Channel& pair, C
     double monoLevel[2] {};
     for (size_t i = 0; i < first.size(); ++i)
     {
-        const auto x = StereoPair::finiteOrZero (StereoPair::load (first.data(), second.data(), (int) i));
+        const auto x = StereoPair::finiteOrZero (StereoPair::load (first.data(), second.data(), i));
         pairLevel = FollowerStep::nextPair (pairLevel, FollowerStep::rectifyPair (x, squares),
                                             _mm_set_pd (attack[1], attack[0]), _mm_set_pd (release[1], release[0]));
         double lanes[2];
@@ -149,7 +149,7 @@ const std::vector<PairCase>& pairCases()
           {
               Channel outFirst (a.size()), outSecond (b.size());
               for (size_t i = 0; i < a.size(); ++i)
-                  StereoPair::store (StereoPair::load (a.data(), b.data(), (int) i), outFirst.data(), outSecond.data(), (int) i);
+                  StereoPair::store (StereoPair::load (a.data(), b.data(), i), outFirst.data(), outSecond.data(), i);
               pair = outFirst;
               pair.insert (pair.end(), outSecond.begin(), outSecond.end());
               mono = a;

@@ -2,6 +2,7 @@
 
 #include "dsp/BlockSmoother.h"
 #include "dsp/CrestFactorEstimator.h"
+#include "dsp/FollowerStep.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -39,11 +40,10 @@ public:
             return 0.0;
 
         const bool meanSquare = mode.load (std::memory_order_relaxed) == meanSquareMode;
-        const double v = meanSquare ? x * x : std::abs (x);
         double& level = levels[(size_t) channel];
-        const double k = v > level ? attackCoefficient.load (std::memory_order_relaxed)
-                                   : releaseCoefficient.load (std::memory_order_relaxed);
-        const double y = v + (level - v) * k;
+        const double y = FollowerStep::next (level, FollowerStep::rectify (x, meanSquare),
+                                             attackCoefficient.load (std::memory_order_relaxed),
+                                             releaseCoefficient.load (std::memory_order_relaxed));
 
         // A non-finite input must not latch the level.
         level = std::isfinite (y) ? y : 0.0;

@@ -1,4 +1,6 @@
 #include "dsp/CompressorStage.h"
+#include "dsp/FollowerStep.h"
+#include "dsp/StereoPair.h"
 
 #include <cmath>
 #include <limits>
@@ -69,9 +71,7 @@ struct FollowerRun
     void step (double sample) noexcept
     {
         const double x = std::isfinite (sample) ? sample : 0.0;
-        const double v = rms ? x * x : std::abs (x);
-        const double k = v > (double) state ? attackCoefficient : releaseCoefficient;
-        y = ((double) state - v) * k + v;
+        y = FollowerStep::next ((double) state, FollowerStep::rectify (x, rms), attackCoefficient, releaseCoefficient);
 
         const float rounded = (float) y;
         const float magnitude = std::abs (rounded);
@@ -120,7 +120,6 @@ void CompressorStage::measureBlockPair (CompressorStage& first, CompressorStage&
     if (a.rms == b.rms)
     {
         const __m128d zero = _mm_setzero_pd();
-        const __m128d signBit = _mm_set1_pd (-0.0);
         const __m128d smallest = _mm_set1_pd ((double) std::numeric_limits<float>::min());
         const __m128d largest = _mm_set1_pd ((double) std::numeric_limits<float>::max());
         const __m128d attack = _mm_set_pd (b.attackCoefficient, a.attackCoefficient);
@@ -130,15 +129,11 @@ void CompressorStage::measureBlockPair (CompressorStage& first, CompressorStage&
 
         for (; i < numSamples; ++i)
         {
-            const __m128d in = _mm_set_pd (secondSamples[i], firstSamples[i]);
-            const __m128d x = _mm_and_pd (in, _mm_cmpeq_pd (_mm_sub_pd (in, in), zero)); // non-finite reads 0
-            const __m128d v = a.rms ? _mm_mul_pd (x, x) : _mm_andnot_pd (signBit, x);
-            const __m128d rising = _mm_cmpgt_pd (v, state);
-            const __m128d k = _mm_or_pd (_mm_and_pd (rising, attack), _mm_andnot_pd (rising, release));
-            y = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (state, v), k), v);
+            const __m128d x = StereoPair::finiteOrZero (StereoPair::load (firstSamples, secondSamples, i));
+            y = FollowerStep::nextPair (state, FollowerStep::rectifyPair (x, a.rms), attack, release);
 
             const __m128d rounded = _mm_cvtps_pd (_mm_cvtpd_ps (y));
-            const __m128d magnitude = _mm_andnot_pd (signBit, rounded);
+            const __m128d magnitude = StereoPair::magnitude (rounded);
             state = _mm_and_pd (rounded, _mm_and_pd (_mm_cmpge_pd (magnitude, smallest), _mm_cmple_pd (magnitude, largest)));
         }
 

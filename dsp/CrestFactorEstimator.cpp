@@ -1,4 +1,5 @@
 #include "dsp/CrestFactorEstimator.h"
+#include "dsp/StereoPair.h"
 
 #include <cmath>
 #include <limits>
@@ -123,10 +124,6 @@ std::pair<bool, bool> CrestFactorEstimator::processPair (CrestFactorEstimator& f
     // Both in one register: Run::step lane by lane, the same arithmetic, so the same bits.
     {
         const auto pair = [] (double lane0, double lane1) { return _mm_set_pd (lane1, lane0); };
-        const auto select = [] (__m128d mask, __m128d ifSet, __m128d ifClear)
-        {
-            return _mm_or_pd (_mm_and_pd (mask, ifSet), _mm_andnot_pd (mask, ifClear));
-        };
         const __m128d smoothing = pair (a.smoothing, b.smoothing);
         const __m128d oneMinusSmoothing = pair (a.oneMinusSmoothing, b.oneMinusSmoothing);
         const __m128d twiceAttack = pair (a.twiceAttackReference, b.twiceAttackReference);
@@ -154,8 +151,8 @@ std::pair<bool, bool> CrestFactorEstimator::processPair (CrestFactorEstimator& f
             // Invalid lanes keep their terms and add nothing (adding 0 leaves a sum as it is).
             const __m128d attack = _mm_mul_pd (twiceAttack, inverse);
             const __m128d release = _mm_sub_pd (_mm_mul_pd (twiceRelease, inverse), attack);
-            attackTerm = select (valid, attack, attackTerm);
-            releaseTerm = select (valid, release, releaseTerm);
+            attackTerm = StereoPair::select (valid, attack, attackTerm);
+            releaseTerm = StereoPair::select (valid, release, releaseTerm);
             attackSum = _mm_add_pd (attackSum, _mm_and_pd (valid, attack));
             releaseSum = _mm_add_pd (releaseSum, _mm_and_pd (valid, release));
         }

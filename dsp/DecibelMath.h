@@ -76,6 +76,52 @@ public:
         return exponent * ln2 + tables.logOfCentre[index] + (r + r * r * p);
     }
 
+    // levelToDbPair's and exp10Pair's arithmetic for one value, the step each lane takes.
+    static double levelToDbStep (double level) noexcept
+    {
+        std::uint64_t bits;
+        std::memcpy (&bits, &level, sizeof bits);
+        const double twoTo52 = 4503599627370496.0;
+        std::uint64_t fieldBits = (bits >> 52) | 0x4330000000000000ull;
+        double exponentField;
+        std::memcpy (&exponentField, &fieldBits, sizeof exponentField);
+        const double exponent = (exponentField - twoTo52) - 1023.0;
+        const auto index = (size_t) ((bits >> (52 - logTableBits)) & (logTableSize - 1));
+        bits = (bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
+        double m;
+        std::memcpy (&m, &bits, sizeof m);
+
+        const double r = m * tables.reciprocal[index] - 1.0;
+        const double p = (1.0 / 3.0) * r - 0.5;
+        const double ln = (exponent * ln2 + tables.logOfCentre[index]) + (r + (r * r) * p);
+        const double db = ln * (20.0 / ln10);
+        return db > -100.0 ? db : -100.0;
+    }
+
+    static double exp10Step (double x) noexcept
+    {
+        const double t = x * (log2Of10 * (double) expTableSize);
+        const double shifted = t + roundingShift;
+        const double nearest = shifted - roundingShift;
+        std::uint64_t shiftedBits, shiftBits;
+        const double shift = roundingShift;
+        std::memcpy (&shiftedBits, &shifted, sizeof shiftedBits);
+        std::memcpy (&shiftBits, &shift, sizeof shiftBits);
+        const std::uint64_t k = shiftedBits - shiftBits;
+        const double r = (t - nearest) * (ln2 / (double) expTableSize);
+
+        const std::uint64_t scaleBits = ((k & ~(expTableSize - 1)) << (52 - expTableBits)) + 0x3ff0000000000000ull;
+        double scale;
+        std::memcpy (&scale, &scaleBits, sizeof scale);
+        const double power = expTables.power[(size_t) (k & (expTableSize - 1))];
+
+        double p = 1.0 / 6.0;
+        p = r * p + 0.5;
+        p = r * p + 1.0;
+        p = r * p;
+        return (scale * power) * (1.0 + p);
+    }
+
 #if defined (__SSE2__)
     // Two levels at once (a stereo pair): max (20 log10 (level), -100) per lane for
     // 0 <= level < 1e30, through naturalLog's table and a shorter polynomial, within

@@ -2,6 +2,8 @@
 
 #include "dsp/ChainTables.h"
 #include "dsp/DecibelMath.h"
+#include "dsp/FollowerStep.h"
+#include "dsp/StereoPair.h"
 
 #include <cmath>
 #include <type_traits>
@@ -284,6 +286,19 @@ void DynamicsProcessor::snapFollowers()
         follower.snapToZero();
 }
 
+struct DynamicsProcessor::ChannelRun
+{
+    int channels = 0;
+    double* main[2] {};
+    const double* key[2] {};
+    double level[2] {};
+    double attack[2] {}, release[2] {};
+    bool meanSquare[2] {};
+    double sums[2] {};
+    double blockMaximum = 0.0;
+    Gain last {};
+};
+
 std::pair<double, double> DynamicsProcessor::process (const juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const double>& detector)
 {
     const int numChannels = juce::jmin ((int) spec.numChannels, sharedChannels ((int) main.getNumChannels(), (int) detector.getNumChannels()));
@@ -294,235 +309,278 @@ std::pair<double, double> DynamicsProcessor::process (const juce::dsp::AudioBloc
     if (numSamples <= 0)
         return {};
 
-    double sums[2] {};
-    double blockMaximum = 0.0;
-    const auto settings = loadGainSettings();
-
-    // The followers' steps run on locals: levels, coefficients and mode read once per
-    // block (the crest adaptation sets the coefficients before the block).
-    if (numChannels > 2)
+    ChannelRun run;
+    if (numChannels > 2 || ! beginRun (run, mainAt, detectorAt, numChannels))
         return processChannelsStepwise (mainAt, detectorAt, numChannels, numSamples);
 
-    const int channels = numChannels;
-    double* mainData[2] {};
-    const double* keyData[2] {};
-    double level[2] {};
-    double attackK[2] {}, releaseK[2] {};
-    bool meanSquare[2] {};
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        auto& follower = followers[(size_t) ch];
-        if (follower.levels.empty())
-            return processChannelsStepwise (mainAt, detectorAt, numChannels, numSamples);
-        mainData[ch] = mainAt (ch);
-        keyData[ch] = detectorAt (ch);
-        level[ch] = follower.levels[0];
-        attackK[ch] = follower.attackCoefficient.load (std::memory_order_relaxed);
-        releaseK[ch] = follower.releaseCoefficient.load (std::memory_order_relaxed);
-        meanSquare[ch] = follower.mode.load (std::memory_order_relaxed) == AdaptiveEnvelopeFollower::meanSquareMode;
-    }
-
-    Gain last {};
-
-    const auto step = [&] (int ch, int i)
-    {
-        // AdaptiveEnvelopeFollower::processSample on the locals.
-        const double in = keyData[ch][i];
-        const double x = std::isfinite (in) ? in : 0.0;
-        const double v = meanSquare[ch] ? x * x : std::abs (x);
-        const double y = v + (level[ch] - v) * (v > level[ch] ? attackK[ch] : releaseK[ch]);
-        level[ch] = std::isfinite (y) ? y : 0.0;
-        double followed = meanSquare[ch] ? std::sqrt (y) : y;
-
-        if (! std::isfinite (followed))
-        {
-            // A level that overflowed restarts its follower (levels, smoothers, estimator).
-            followers[(size_t) ch].reset();
-            level[ch] = 0.0;
-            followed = 0.0;
-        }
-
-        last = gainOf (followed, settings);
-        blockMaximum = juce::jmax (blockMaximum, std::abs (last.gainDb));
-        mainData[ch][i] *= (double) last.gain;
-        sums[ch] += last.gainDb;
-    };
-
+    const auto settings = loadGainSettings();
     int i = 0;
 
    #if defined (__SSE2__)
-    // A stereo pair with the dB-domain knee runs both channels in one register, the
-    // curve in double rather than float: it moves a gain by a few parts in 1e8 at most
-    // (a float step of the level's dB or of the gain), far below 1e-6 of full scale.
-    // Any other case, and a sample whose level overflows, takes the step above.
-    if (channels == 2 && settings.form == 1 && (settings.family == 0 || settings.family == 1)
-        && meanSquare[0] == meanSquare[1])
-    {
-        const bool squares = meanSquare[0];
-        const bool expands = settings.family == 1;
-        const __m128d zero = _mm_setzero_pd();
-        const __m128d signBit = _mm_set1_pd (-0.0);
-        const __m128d overflow = _mm_set1_pd (1.0e30);
-        const __m128d decadesPerDb = _mm_set1_pd (0.05);
-        const __m128d floorPair = _mm_set1_pd (floorDb), ceilingPair = _mm_set1_pd (ceilingDb);
-        // The knee's terms as the step rounds them, taken on in double.
-        const __m128d threshold = _mm_set1_pd ((double) settings.thresholdFloat);
-        const __m128d width = _mm_set1_pd ((double) settings.widthFloat);
-        const __m128d halfWidth = _mm_set1_pd ((double) settings.halfWidthFloat);
-        const __m128d minusHalfWidth = _mm_set1_pd (-(double) settings.halfWidthFloat);
-        const __m128d slope = _mm_set1_pd ((double) settings.slopeFloat);
-        const __m128d halfSlope = _mm_set1_pd ((double) (settings.slopeFloat / 2.0f));
-        const __m128d lowestChange = _mm_set1_pd (-settings.maxReductionDb);
-        const __m128d clampGainPair = _mm_set1_pd ((double) settings.clampGain);
-        const __m128d clampDbPair = _mm_set1_pd (settings.clampGainDb);
-        const __m128d attackPair = _mm_set_pd (attackK[1], attackK[0]);
-        const __m128d releasePair = _mm_set_pd (releaseK[1], releaseK[0]);
-        const auto select = [] (__m128d mask, __m128d ifSet, __m128d ifClear)
-        {
-            return _mm_or_pd (_mm_and_pd (mask, ifSet), _mm_andnot_pd (mask, ifClear));
-        };
-
-        __m128d levels = _mm_set_pd (level[1], level[0]);
-        __m128d sumsPair = zero, maximumPair = zero;
-        __m128d lastGainPair = zero, lastDbPair = zero, lastClampedPair = zero;
-
-        // The meter's fall moves on by the whole block at once.
-        gainReductionMeter.skip (numSamples);
-
-        // Two passes over short runs: the followers and their levels in dB, then the curve,
-        // whose long chain per sample (knee, power) then overlaps from sample to sample.
-        // Each sample's arithmetic is the step's.
-        constexpr int runLength = 16;
-        __m128d aboveThresholdRun[runLength];
-
-        const auto runPasses = [&] (auto squaresTag, auto expandsTag)
-        {
-            constexpr bool squaring = decltype (squaresTag)::value;
-            constexpr bool expanding = decltype (expandsTag)::value;
-
-            while (i < numSamples)
-            {
-                const int runEnd = juce::jmin (numSamples, i + runLength);
-                int followedEnd = i;
-
-                for (; followedEnd < runEnd; ++followedEnd)
-                {
-                    // The follower step as above, lane by lane the same arithmetic.
-                    const __m128d in = _mm_set_pd (keyData[1][followedEnd], keyData[0][followedEnd]);
-                    const __m128d x = _mm_and_pd (in, _mm_cmpeq_pd (_mm_sub_pd (in, in), zero)); // non-finite reads 0
-                    const __m128d v = squaring ? _mm_mul_pd (x, x) : _mm_andnot_pd (signBit, x);
-                    const __m128d k = select (_mm_cmpgt_pd (v, levels), attackPair, releasePair);
-                    const __m128d y = _mm_add_pd (v, _mm_mul_pd (_mm_sub_pd (levels, v), k));
-                    const __m128d followed = squaring ? _mm_sqrt_pd (y) : y;
-
-                    // A level that may overflow ends the run: that sample takes the step.
-                    if (_mm_movemask_pd (_mm_cmplt_pd (followed, overflow)) != 3)
-                        break;
-
-                    levels = y;
-                    // d: the level above the threshold, in dB.
-                    aboveThresholdRun[followedEnd - i] = _mm_sub_pd (DecibelMath::levelToDbPair (followed), threshold);
-                }
-
-                for (int j = i; j < followedEnd; ++j)
-                {
-                    // The knee in the dB domain.
-                    const __m128d d = aboveThresholdRun[j - i];
-                    __m128d change;
-                    if constexpr (! expanding)
-                    {
-                        const __m128d intoKnee = _mm_add_pd (d, halfWidth);
-                        const __m128d knee = _mm_div_pd (_mm_mul_pd (_mm_mul_pd (intoKnee, intoKnee), halfSlope), width);
-                        const __m128d inKnee = _mm_and_pd (_mm_cmpgt_pd (d, minusHalfWidth), knee);
-                        change = select (_mm_cmpgt_pd (d, halfWidth), _mm_mul_pd (d, slope), inKnee);
-                    }
-                    else
-                    {
-                        const __m128d belowKnee = _mm_sub_pd (d, halfWidth);
-                        const __m128d knee = _mm_div_pd (_mm_mul_pd (_mm_mul_pd (belowKnee, belowKnee), _mm_sub_pd (zero, halfSlope)), width);
-                        const __m128d below = _mm_cmplt_pd (d, halfWidth);
-                        const __m128d inKnee = _mm_and_pd (below, _mm_cmpge_pd (d, minusHalfWidth));
-                        change = _mm_sub_pd (zero, select (inKnee, knee, _mm_and_pd (below, _mm_mul_pd (d, slope))));
-                    }
-                    change = _mm_min_pd (_mm_max_pd (change, floorPair), ceilingPair);
-
-                    const __m128d clamped = _mm_cmplt_pd (change, lowestChange);
-                    const __m128d gainDb = select (clamped, clampDbPair, change);
-                    __m128d gain = _mm_andnot_pd (_mm_cmple_pd (change, floorPair), DecibelMath::exp10Pair (_mm_mul_pd (change, decadesPerDb)));
-                    gain = select (clamped, clampGainPair, _mm_cvtps_pd (_mm_cvtpd_ps (gain))); // the gain is a float, as in the step
-
-                    maximumPair = _mm_max_pd (maximumPair, _mm_andnot_pd (signBit, gainDb));
-                    sumsPair = _mm_add_pd (sumsPair, gainDb);
-                    const __m128d out = _mm_mul_pd (_mm_set_pd (mainData[1][j], mainData[0][j]), gain);
-                    _mm_storel_pd (&mainData[0][j], out);
-                    _mm_storeh_pd (&mainData[1][j], out);
-                    lastGainPair = gain;
-                    lastDbPair = gainDb;
-                    lastClampedPair = clamped;
-                }
-
-                i = followedEnd;
-
-                if (followedEnd < runEnd)
-                {
-                    _mm_storel_pd (&level[0], levels);
-                    _mm_storeh_pd (&level[1], levels);
-                    step (0, i);
-                    step (1, i);
-                    levels = _mm_set_pd (level[1], level[0]);
-                    lastGainPair = _mm_set1_pd ((double) last.gain);
-                    lastDbPair = _mm_set1_pd (last.gainDb);
-                    lastClampedPair = last.clamped ? _mm_cmpeq_pd (zero, zero) : zero;
-                    ++i;
-                }
-            }
-        };
-
-        using Yes = std::true_type;
-        using No = std::false_type;
-        if (squares)
-            expands ? runPasses (Yes{}, Yes{}) : runPasses (Yes{}, No{});
-        else
-            expands ? runPasses (No{}, Yes{}) : runPasses (No{}, No{});
-
-        _mm_storel_pd (&level[0], levels);
-        _mm_storeh_pd (&level[1], levels);
-        double pairSums[2], pairMaxima[2], lastPairDb;
-        _mm_storeu_pd (pairSums, sumsPair);
-        _mm_storeu_pd (pairMaxima, maximumPair);
-        sums[0] += pairSums[0];
-        sums[1] += pairSums[1];
-        blockMaximum = juce::jmax (blockMaximum, pairMaxima[0], pairMaxima[1]);
-        // The last gain is channel 1's, the last one stepped.
-        _mm_storeh_pd (&lastPairDb, lastDbPair);
-        double lastPairGain;
-        _mm_storeh_pd (&lastPairGain, lastGainPair);
-        last = { (float) lastPairGain, lastPairDb, (_mm_movemask_pd (lastClampedPair) & 2) != 0 };
-    }
+    if (run.channels == 2 && settings.form == 1 && (settings.family == 0 || settings.family == 1)
+        && run.meanSquare[0] == run.meanSquare[1])
+        i = processPairInRegisters (run, settings, numSamples);
    #endif
 
     for (; i < numSamples; ++i)
     {
         gainReductionMeter.getNextValue();
 
-        for (int ch = 0; ch < channels; ++ch)
-            step (ch, i);
+        for (int ch = 0; ch < run.channels; ++ch)
+            stepSample (run, ch, i, settings);
     }
 
-    for (int ch = 0; ch < channels; ++ch)
-        followers[(size_t) ch].levels[0] = level[ch];
-
-    if (channels > 0)
-    {
-        lastGain = last.gain;
-        lastGainDb = last.gainDb;
-        clampFlag = last.clamped ? 1 : 0;
-    }
-
-    updateMeter (blockMaximum);
-    snapFollowers();
-    return { -sums[0] / numSamples, -sums[1] / numSamples };
+    return finishRun (run, numSamples);
 }
+
+template <typename MainAt, typename DetectorAt>
+forcedinline bool DynamicsProcessor::beginRun (ChannelRun& run, MainAt mainAt, DetectorAt detectorAt, int numChannels) const noexcept
+{
+    run.channels = numChannels;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto& follower = followers[(size_t) ch];
+        if (follower.levels.empty())
+            return false;
+        run.main[ch] = mainAt (ch);
+        run.key[ch] = detectorAt (ch);
+        run.level[ch] = follower.levels[0];
+        run.attack[ch] = follower.attackCoefficient.load (std::memory_order_relaxed);
+        run.release[ch] = follower.releaseCoefficient.load (std::memory_order_relaxed);
+        run.meanSquare[ch] = follower.mode.load (std::memory_order_relaxed) == AdaptiveEnvelopeFollower::meanSquareMode;
+    }
+
+    return true;
+}
+
+forcedinline void DynamicsProcessor::stepSample (ChannelRun& run, int ch, int i, const GainSettings& settings) noexcept
+{
+    // AdaptiveEnvelopeFollower::processSample on the locals.
+    const double in = run.key[ch][i];
+    const double x = std::isfinite (in) ? in : 0.0;
+    const double y = FollowerStep::next (run.level[ch], FollowerStep::rectify (x, run.meanSquare[ch]), run.attack[ch], run.release[ch]);
+    run.level[ch] = std::isfinite (y) ? y : 0.0;
+    double followed = run.meanSquare[ch] ? std::sqrt (y) : y;
+
+    if (! std::isfinite (followed))
+    {
+        // A level that overflowed restarts its follower (levels, smoothers, estimator).
+        followers[(size_t) ch].reset();
+        run.level[ch] = 0.0;
+        followed = 0.0;
+    }
+
+    run.last = gainOf (followed, settings);
+    run.blockMaximum = juce::jmax (run.blockMaximum, std::abs (run.last.gainDb));
+    run.main[ch][i] *= (double) run.last.gain;
+    run.sums[ch] += run.last.gainDb;
+}
+
+forcedinline std::pair<double, double> DynamicsProcessor::finishRun (const ChannelRun& run, int numSamples)
+{
+    for (int ch = 0; ch < run.channels; ++ch)
+        followers[(size_t) ch].levels[0] = run.level[ch];
+
+    if (run.channels > 0)
+    {
+        lastGain = run.last.gain;
+        lastGainDb = run.last.gainDb;
+        clampFlag = run.last.clamped ? 1 : 0;
+    }
+
+    updateMeter (run.blockMaximum);
+    snapFollowers();
+    return { -run.sums[0] / numSamples, -run.sums[1] / numSamples };
+}
+
+#if defined (__SSE2__)
+// A stereo pair with the dB-domain knee runs both channels in one register, the curve in
+// double rather than float: it moves a gain by a few parts in 1e8 at most (a float step of
+// the level's dB or of the gain), far below 1e-6 of full scale. Any other case, and a sample
+// whose level overflows, takes stepSample.
+
+namespace
+{
+// Two passes over short runs: the followers and their levels in dB, then the curve, whose
+// long chain per sample (knee, power) then overlaps from sample to sample.
+constexpr int pairRunLength = 16;
+} // namespace
+
+// The curve's settings and the followers' coefficients, one copy per lane.
+struct DynamicsProcessor::PairKnee
+{
+    forcedinline PairKnee (const GainSettings& settings, const ChannelRun& run) noexcept
+        : threshold (_mm_set1_pd ((double) settings.thresholdFloat)),
+          width (_mm_set1_pd ((double) settings.widthFloat)),
+          halfWidth (_mm_set1_pd ((double) settings.halfWidthFloat)),
+          minusHalfWidth (_mm_set1_pd (-(double) settings.halfWidthFloat)),
+          slope (_mm_set1_pd ((double) settings.slopeFloat)),
+          halfSlope (_mm_set1_pd ((double) (settings.slopeFloat / 2.0f))),
+          lowestChange (_mm_set1_pd (-settings.maxReductionDb)),
+          clampGain (_mm_set1_pd ((double) settings.clampGain)),
+          clampDb (_mm_set1_pd (settings.clampGainDb)),
+          attack (_mm_set_pd (run.attack[1], run.attack[0])),
+          release (_mm_set_pd (run.release[1], run.release[0]))
+    {
+    }
+
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d overflow = _mm_set1_pd (1.0e30);
+    const __m128d decadesPerDb = _mm_set1_pd (0.05);
+    const __m128d floorPair = _mm_set1_pd (floorDb), ceilingPair = _mm_set1_pd (ceilingDb);
+    // The knee's terms as the step rounds them, taken on in double.
+    const __m128d threshold, width, halfWidth, minusHalfWidth, slope, halfSlope;
+    const __m128d lowestChange, clampGain, clampDb;
+    const __m128d attack, release;
+};
+
+// What the pair carries from sample to sample.
+struct DynamicsProcessor::PairState
+{
+    __m128d levels, sums, maximum;
+    __m128d lastGain, lastDb, lastClamped;
+};
+
+forcedinline int DynamicsProcessor::processPairInRegisters (ChannelRun& run, const GainSettings& settings, int numSamples) noexcept
+{
+    const PairKnee knee (settings, run);
+    const __m128d zero = knee.zero;
+    PairState state;
+    state.levels = _mm_set_pd (run.level[1], run.level[0]);
+    state.sums = state.maximum = zero;
+    state.lastGain = state.lastDb = state.lastClamped = zero;
+
+    // The meter's fall moves on by the whole block at once.
+    gainReductionMeter.skip (numSamples);
+
+    const bool squares = run.meanSquare[0];
+    if (squares)
+        settings.family == 1 ? runPairPasses<true, true> (run, settings, knee, state, numSamples)
+                             : runPairPasses<true, false> (run, settings, knee, state, numSamples);
+    else
+        settings.family == 1 ? runPairPasses<false, true> (run, settings, knee, state, numSamples)
+                             : runPairPasses<false, false> (run, settings, knee, state, numSamples);
+
+    _mm_storel_pd (&run.level[0], state.levels);
+    _mm_storeh_pd (&run.level[1], state.levels);
+    double pairSums[2], pairMaxima[2], lastPairDb;
+    _mm_storeu_pd (pairSums, state.sums);
+    _mm_storeu_pd (pairMaxima, state.maximum);
+    run.sums[0] += pairSums[0];
+    run.sums[1] += pairSums[1];
+    run.blockMaximum = juce::jmax (run.blockMaximum, pairMaxima[0], pairMaxima[1]);
+    // The last gain is channel 1's, the last one stepped.
+    _mm_storeh_pd (&lastPairDb, state.lastDb);
+    double lastPairGain;
+    _mm_storeh_pd (&lastPairGain, state.lastGain);
+    run.last = { (float) lastPairGain, lastPairDb, (_mm_movemask_pd (state.lastClamped) & 2) != 0 };
+    return numSamples;
+}
+
+template <bool squares, bool expands>
+forcedinline void DynamicsProcessor::runPairPasses (ChannelRun& run, const GainSettings& settings, const PairKnee& knee, PairState& state, int numSamples) noexcept
+{
+    // d, the level above the threshold in dB, of each sample of the current run.
+    __m128d aboveThreshold[pairRunLength];
+    int i = 0;
+
+    while (i < numSamples)
+    {
+        const int runEnd = juce::jmin (numSamples, i + pairRunLength);
+        const int followedEnd = followPairRun<squares> (run, knee, state, aboveThreshold, i, runEnd);
+        curvePairRun<expands> (run, knee, state, aboveThreshold, i, followedEnd);
+        i = followedEnd;
+
+        if (followedEnd < runEnd)
+        {
+            // A level that may overflow: that sample takes the plain step, lane by lane.
+            _mm_storel_pd (&run.level[0], state.levels);
+            _mm_storeh_pd (&run.level[1], state.levels);
+            stepSample (run, 0, i, settings);
+            stepSample (run, 1, i, settings);
+            state.levels = _mm_set_pd (run.level[1], run.level[0]);
+            state.lastGain = _mm_set1_pd ((double) run.last.gain);
+            state.lastDb = _mm_set1_pd (run.last.gainDb);
+            state.lastClamped = run.last.clamped ? _mm_cmpeq_pd (knee.zero, knee.zero) : knee.zero;
+            ++i;
+        }
+    }
+}
+
+// The follower step of stepSample, lane by lane the same arithmetic, up to the first sample
+// whose level may overflow; returns where it stopped.
+template <bool squares>
+forcedinline int DynamicsProcessor::followPairRun (ChannelRun& run, const PairKnee& kneeSettings, PairState& carried, __m128d* aboveThreshold, int start, int end) noexcept
+{
+    // Copies the loop keeps in registers: the stores below may alias what a reference reaches.
+    const PairKnee knee = kneeSettings;
+    PairState state = carried;
+    int i = start;
+
+    for (; i < end; ++i)
+    {
+        const __m128d x = StereoPair::finiteOrZero (StereoPair::load (run.key[0], run.key[1], i));
+        const __m128d y = FollowerStep::nextPair (state.levels, FollowerStep::rectifyPair (x, squares), knee.attack, knee.release);
+        const __m128d followed = squares ? _mm_sqrt_pd (y) : y;
+
+        if (_mm_movemask_pd (_mm_cmplt_pd (followed, knee.overflow)) != 3)
+            break;
+
+        state.levels = y;
+        aboveThreshold[i - start] = _mm_sub_pd (DecibelMath::levelToDbPair (followed), knee.threshold);
+    }
+
+    carried = state;
+    return i;
+}
+
+// The dB-domain knee of gainOf, its clamp and gain, applied to the main pair.
+template <bool expands>
+forcedinline void DynamicsProcessor::curvePairRun (ChannelRun& run, const PairKnee& kneeSettings, PairState& carried, const __m128d* aboveThreshold, int start, int end) noexcept
+{
+    // Copies the loop keeps in registers, as in followPairRun.
+    const PairKnee knee = kneeSettings;
+    PairState state = carried;
+    const __m128d zero = knee.zero;
+
+    for (int j = start; j < end; ++j)
+    {
+        const __m128d d = aboveThreshold[j - start];
+        __m128d change;
+        if constexpr (! expands)
+        {
+            const __m128d intoKnee = _mm_add_pd (d, knee.halfWidth);
+            const __m128d inner = _mm_div_pd (_mm_mul_pd (_mm_mul_pd (intoKnee, intoKnee), knee.halfSlope), knee.width);
+            const __m128d inKnee = _mm_and_pd (_mm_cmpgt_pd (d, knee.minusHalfWidth), inner);
+            change = StereoPair::select (_mm_cmpgt_pd (d, knee.halfWidth), _mm_mul_pd (d, knee.slope), inKnee);
+        }
+        else
+        {
+            const __m128d belowKnee = _mm_sub_pd (d, knee.halfWidth);
+            const __m128d inner = _mm_div_pd (_mm_mul_pd (_mm_mul_pd (belowKnee, belowKnee), _mm_sub_pd (zero, knee.halfSlope)), knee.width);
+            const __m128d below = _mm_cmplt_pd (d, knee.halfWidth);
+            const __m128d inKnee = _mm_and_pd (below, _mm_cmpge_pd (d, knee.minusHalfWidth));
+            change = _mm_sub_pd (zero, StereoPair::select (inKnee, inner, _mm_and_pd (below, _mm_mul_pd (d, knee.slope))));
+        }
+        change = _mm_min_pd (_mm_max_pd (change, knee.floorPair), knee.ceilingPair);
+
+        const __m128d clamped = _mm_cmplt_pd (change, knee.lowestChange);
+        const __m128d gainDb = StereoPair::select (clamped, knee.clampDb, change);
+        __m128d gain = _mm_andnot_pd (_mm_cmple_pd (change, knee.floorPair), DecibelMath::exp10Pair (_mm_mul_pd (change, knee.decadesPerDb)));
+        gain = StereoPair::select (clamped, knee.clampGain, _mm_cvtps_pd (_mm_cvtpd_ps (gain))); // the gain is a float, as in the step
+
+        state.maximum = _mm_max_pd (state.maximum, StereoPair::magnitude (gainDb));
+        state.sums = _mm_add_pd (state.sums, gainDb);
+        StereoPair::store (_mm_mul_pd (StereoPair::load (run.main[0], run.main[1], j), gain), run.main[0], run.main[1], j);
+        state.lastGain = gain;
+        state.lastDb = gainDb;
+        state.lastClamped = clamped;
+    }
+
+    carried = state;
+}
+#endif
 
 template <typename MainAt, typename DetectorAt>
 std::pair<double, double> DynamicsProcessor::processChannelsStepwise (MainAt mainAt, DetectorAt detectorAt, int numChannels, int numSamples)

@@ -97,6 +97,27 @@ private:
         bool clamped;
     };
     Gain gainOf (double level, const GainSettings& settings) const noexcept;
+
+    // A block of one or two channels with the followers' levels, coefficients and mode
+    // in locals (read once per block; the crest adaptation sets the coefficients before).
+    struct ChannelRun;
+    template <typename MainAt, typename DetectorAt>
+    bool beginRun (ChannelRun& run, MainAt mainAt, DetectorAt detectorAt, int numChannels) const noexcept;
+    void stepSample (ChannelRun& run, int channel, int index, const GainSettings& settings) noexcept;
+    std::pair<double, double> finishRun (const ChannelRun& run, int numSamples);
+
+   #if defined (__SSE2__)
+    // The stereo pair in one register; returns the samples it has processed.
+    struct PairKnee;
+    struct PairState;
+    int processPairInRegisters (ChannelRun& run, const GainSettings& settings, int numSamples) noexcept;
+    template <bool squares, bool expands>
+    void runPairPasses (ChannelRun& run, const GainSettings& settings, const PairKnee& knee, PairState& state, int numSamples) noexcept;
+    template <bool squares>
+    int followPairRun (ChannelRun& run, const PairKnee& knee, PairState& state, __m128d* aboveThreshold, int start, int end) noexcept;
+    template <bool expands>
+    void curvePairRun (ChannelRun& run, const PairKnee& knee, PairState& state, const __m128d* aboveThreshold, int start, int end) noexcept;
+   #endif
     double levelOf (int channel, double detectorSample);
     double curveDb (double levelDb, double level, const GainSettings& settings) const noexcept;
     void updateMeter (double blockMaximum);

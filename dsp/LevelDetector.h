@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FollowerStep.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
@@ -34,10 +36,9 @@ public:
     double process (double x) noexcept
     {
         const bool rms = mode.load (std::memory_order_relaxed) == rmsMode;
-        const double v = rms ? x * x : std::abs (x);
-        const double k = v > (double) state ? attackCoefficient.load (std::memory_order_relaxed)
-                                            : releaseCoefficient.load (std::memory_order_relaxed);
-        const double y = ((double) state - v) * k + v;
+        const double y = FollowerStep::next ((double) state, FollowerStep::rectify (x, rms),
+                                             attackCoefficient.load (std::memory_order_relaxed),
+                                             releaseCoefficient.load (std::memory_order_relaxed));
 
         // A non-finite input must not latch the follower, and a float state decaying
         // into the subnormal range would slow a thread that runs without flush-to-zero.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 
 // Counts the allocations and frees made on the calling thread while a region is open,
 // the way pluginval does: this program exports its own operator new and delete (and,
@@ -18,7 +19,7 @@ public:
     static void clear() noexcept;
 
     // Called by the replacement functions.
-    static void noteAllocation() noexcept;
+    static void noteAllocation (std::size_t size = 0) noexcept;
     static void noteFree() noexcept;
 
 private:

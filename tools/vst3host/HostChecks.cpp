@@ -522,6 +522,19 @@ void HostChecks::checkAudioAllocations()
     constexpr int maximumBlock = 1024;
     const auto stereo = juce::AudioChannelSet::stereo();
 
+    // A count of zero proves nothing unless the counter sees what it should.
+    {
+        AllocationCounter::clear();
+        {
+            const AllocationCounter region;
+            delete new juce::String ("seen");
+            std::free (std::malloc (16));
+        }
+        expect (AllocationCounter::allocations() >= 2 && AllocationCounter::frees() >= 2,
+                "the counter sees operator new, malloc and their frees",
+                juce::String (AllocationCounter::allocations()) + " allocations, " + juce::String (AllocationCounter::frees()) + " frees");
+    }
+
     for (const bool doubles : { false, true })
         for (const bool sidechainActive : { true, false })
             for (const int oversampling : { -1, 0, 1, 2 })

@@ -68,37 +68,32 @@ void SmoothedDelayLine::processBlock (const juce::dsp::AudioBlock<double>& block
         int read = readPosition[ch];
         int whole = delayInt[ch];
 
+        // A non-finite sample would come out again one delay later: it enters as silence.
+        const auto delaySample = [&] (int i)
+        {
+            ring[write] = std::isfinite (data[i]) ? data[i] : 0.0;
+            write = write == 0 ? size - 1 : write - 1;
+            const int at = read + whole;
+            data[i] = ring[at < size ? at : at % size];
+            read = read == 0 ? size - 1 : read - 1;
+        };
+
         if (resting)
         {
             whole = std::max (0, (int) (glideEnabled ? glides[ch] : fixedDelay));
             for (int i = 0; i < numSamples; ++i)
-            {
-                ring[write] = std::isfinite (data[i]) ? data[i] : 0.0;
-                write = write == 0 ? size - 1 : write - 1;
-                const int at = read + whole;
-                data[i] = ring[at < size ? at : at % size];
-                read = read == 0 ? size - 1 : read - 1;
-            }
-
-            writePosition[ch] = write;
-            readPosition[ch] = read;
-            delayInt[ch] = whole;
-            continue;
+                delaySample (i);
         }
-
-        for (int i = 0; i < numSamples; ++i)
+        else
         {
-            // A non-finite sample would come out again one delay later: it enters as silence.
-            ring[write] = std::isfinite (data[i]) ? data[i] : 0.0;
-            write = write == 0 ? size - 1 : write - 1;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                for (size_t g = 0; g < (size_t) maxChannels; ++g)
+                    glides[g] = glideStepOf (glides[g], targets[g]);
 
-            for (size_t g = 0; g < (size_t) maxChannels; ++g)
-                glides[g] = glideStepOf (glides[g], targets[g]);
-
-            whole = std::max (0, (int) (glideEnabled ? glides[ch] : fixedDelay));
-            const int at = read + whole;
-            data[i] = ring[at < size ? at : at % size];
-            read = read == 0 ? size - 1 : read - 1;
+                whole = std::max (0, (int) (glideEnabled ? glides[ch] : fixedDelay));
+                delaySample (i);
+            }
         }
 
         writePosition[ch] = write;

@@ -17,9 +17,7 @@ constexpr float redFrom = -3.0f;
 constexpr int newMaximumSkip = 300;    // more than the ramp: lands on the value at once
 constexpr int releasedSkip = 20;
 
-// Timer ids of the hold ends, and how long each hold lasts.
-constexpr int inputAverageTimer = 1, outputAverageTimer = 2, inputPeakTimer = 3, outputPeakTimer = 4,
-              gainReductionTimerA = 5, gainReductionTimerB = 6;
+// How long each hold lasts.
 constexpr int inputHoldMs = 1000, outputHoldMs = 800, gainReductionHoldMs = 1000;
 
 // The meter is laid out on a 482 x 256 design.

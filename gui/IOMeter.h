@@ -56,6 +56,9 @@ public:
 
     //==============================================================================
     static constexpr int pollTimer = 0;
+    // Each ends the hold of one readout's new maximum.
+    static constexpr int inputAverageTimer = 1, outputAverageTimer = 2, inputPeakTimer = 3, outputPeakTimer = 4,
+                         gainReductionTimerA = 5, gainReductionTimerB = 6;
     static constexpr int pollIntervalMs = 30;
     static constexpr float levelSkew = 3.1f;
 

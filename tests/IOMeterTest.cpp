@@ -204,8 +204,8 @@ TEST (IOMeter, NewMaximaHoldThenFallAlongOneRamp)
 
     // The input average's hold ends first: it falls 20/220 of the way per tick and
     // arrives after 11 ticks; the others still hold.
-    f.meter->timerCallback (1);
-    EXPECT_FALSE (f.meter->isTimerRunning (1));
+    f.meter->timerCallback (IOMeter::inputAverageTimer);
+    EXPECT_FALSE (f.meter->isTimerRunning (IOMeter::inputAverageTimer));
     f.tick();
     EXPECT_NEAR (f.meter->inputAverageHold.getCurrentValue(), -7.0f - 20.0f * 20.0f / 220.0f, 1e-4f);
     EXPECT_EQ (f.meter->outputAverageHold.getCurrentValue(), -7.0f);
@@ -233,7 +233,7 @@ TEST (IOMeter, NewMaximaHoldThenFallAlongOneRamp)
     f.tick();
     EXPECT_EQ (f.meter->inputPeakHold.getCurrentValue(), -1.0f);
     EXPECT_EQ (f.meter->inputPeakReleased, 0);
-    EXPECT_TRUE (f.meter->isTimerRunning (3));
+    EXPECT_TRUE (f.meter->isTimerRunning (IOMeter::inputPeakTimer));
 }
 
 TEST (IOMeter, ReadoutsTurnRedFromMinusThreeDecibels)

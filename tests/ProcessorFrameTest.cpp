@@ -284,7 +284,7 @@ TEST (ProcessorFrame, MetersTakeAveragesByConsumingThem)
     // Once the zero-filled history has been pushed out, the average is the sine's RMS.
     EXPECT_NEAR (h->takeAverageLevel (0, 0), 20.0f * std::log10 (0.5f / std::sqrt (2.0f)), 0.1f);
 
-    h->timerCallback (8);
+    h->timerCallback (PluginProcessor::peakMeterTimerId);
     EXPECT_GT (h->getPeakLevel (0), -7.0f);
     EXPECT_LT (h->getPeakLevel (0), -5.0f);
 }
@@ -311,7 +311,7 @@ TEST (ProcessorFrame, NonFiniteInputDoesNotLatch)
             EXPECT_TRUE (allFinite (block)) << "oversampled " << oversampled << " block " << b;
         }
 
-        h->timerCallback (8);
+        h->timerCallback (PluginProcessor::peakMeterTimerId);
         EXPECT_TRUE (std::isfinite (h->getPeakLevel (1)));
         EXPECT_TRUE (std::isfinite (h->takeAverageLevel (1, 0)));
         EXPECT_TRUE (std::isfinite (h->getSubProcessor().getCombinedReductionDb()));

@@ -73,7 +73,7 @@ TEST (ProcessorPresetName, WriteReplacesTheNameOrAddsOneSetting)
 TEST (ProcessorPresetName, InfoDumpIsNoEditOfThePreset)
 {
     ProcessorHarness h;
-    h->startTimer (0, 1000);
+    h->startTimer (PluginProcessor::presetChangeTimerId, 1000);
 
     h.set (infoDumpId, 1.0f);
     EXPECT_FALSE (h->isPresetChangePending());

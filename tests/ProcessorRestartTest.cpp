@@ -280,7 +280,7 @@ TEST_P (ProcessorReset, OutputAfterResetEqualsAFreshInstances)
         fillProgramme (used, buffer, earlier);
         used.process (buffer);
     }
-    used->timerCallback (8);
+    used->timerCallback (PluginProcessor::peakMeterTimerId);
     ASSERT_GT (used->getPeakLevel (0), used->meterFloor);
 
     used->reset();

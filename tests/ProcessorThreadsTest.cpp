@@ -77,8 +77,8 @@ TEST (ProcessorThreads, StreamingWhileTheMessageThreadChangesEverything)
         if (round % 8 == 5)
             p.reset();
 
-        p.timerCallback (8);
-        p.timerCallback (11);
+        p.timerCallback (PluginProcessor::peakMeterTimerId);
+        p.timerCallback (PluginProcessor::levelHistoryTimerId);
         EXPECT_TRUE (std::isfinite (p.getPeakLevel (0)));
         EXPECT_TRUE (std::isfinite (p.takeAverageLevel (1, 0)));
         EXPECT_TRUE (std::isfinite (p.getSubProcessor().getReductionDb (0)));
@@ -146,10 +146,10 @@ TEST (ProcessorThreads, ControlFlagsAndTheChangeTimerWhileAutomationRuns)
             p.setControlFlag (id, (round + id.length()) % 2);
 
         if (round % 2 == 0)
-            p.startTimer (0, 1000);
+            p.startTimer (PluginProcessor::presetChangeTimerId, 1000);
         else
             p.stopTimer (0);
-        p.timerCallback (0);
+        p.timerCallback (PluginProcessor::presetChangeTimerId);
 
         const int target = blocksDone.load() + 1;
         for (int spin = 0; spin < 2000 && blocksDone.load() < target; ++spin)
@@ -168,7 +168,7 @@ TEST (ProcessorThreads, ControlFlagsAndTheChangeTimerWhileAutomationRuns)
     p.setPresetChangePending (false);
     std::thread ([&] { h.set (ratioId, 4.0f); }).join();
     EXPECT_FALSE (p.isPresetChangePending());
-    p.startTimer (0, 1000);
+    p.startTimer (PluginProcessor::presetChangeTimerId, 1000);
     std::thread ([&] { h.set (ratioId, 5.0f); }).join();
     EXPECT_TRUE (p.isPresetChangePending());
     EXPECT_FLOAT_EQ (p.getMirroredValue (ratioId), 5.0f);

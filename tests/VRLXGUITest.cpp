@@ -520,7 +520,7 @@ TEST_F (PanelFixture, WhileBypassedTheMeterReadsRestValuesAndTheBarStillTheReduc
 {
     harness.set (ratioId, 6.0f);
     streamLoud (harness, 40);
-    harness->timerCallback (8);   // the message-thread side of the meters
+    harness->timerCallback (PluginProcessor::peakMeterTimerId);   // the message-thread side of the meters
 
     const auto reduction = (float) harness->getSubProcessor().getReductionDb (0);
     ASSERT_GT (reduction, 1.0f);

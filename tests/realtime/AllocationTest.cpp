@@ -289,7 +289,7 @@ TEST_P (AutomatedAllocation, EveryParameterChangingBetweenBlocksNeitherAllocates
     // reports the latency of the setting the automation left.
     EXPECT_EQ (reports.offMessageThread.load(), 0);
     const int expected = h->processor->getMirroredValue (oversamplingId) == 0.0f ? 0 : (int) h->processor->getSubProcessor().getLatency();
-    h->processor->timerCallback (8);
+    h->processor->timerCallback (PluginProcessor::peakMeterTimerId);
     EXPECT_EQ (h->processor->getLatencySamples(), expected);
 
     // Until that tick the host still sees the latency reported before.
@@ -303,7 +303,7 @@ TEST_P (AutomatedAllocation, EveryParameterChangingBetweenBlocksNeitherAllocates
             h->process (block);
         });
         const int beforeTick = h->processor->getLatencySamples();
-        h->processor->timerCallback (8);
+        h->processor->timerCallback (PluginProcessor::peakMeterTimerId);
         if (on != 0.0f)
             EXPECT_EQ (beforeTick, 0);
         EXPECT_EQ (h->processor->getLatencySamples(), on != 0.0f ? FirOversampler::latency : 0);
@@ -352,7 +352,7 @@ TEST_P (ResetAllocation, ResetAndTheBlocksAfterItNeitherAllocateNorFree)
     {
         AllocationCounter counter;
         h->processor->reset();
-        h->processor->timerCallback (8);
+        h->processor->timerCallback (PluginProcessor::peakMeterTimerId);
         counter.stop();
         onMessage = { counter.allocations(), counter.frees() };
     }

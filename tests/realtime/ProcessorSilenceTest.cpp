@@ -61,7 +61,7 @@ std::vector<Probe> reachableStates (PluginProcessor& p)
     addFilter (probes, "peak 45", *sub.peak45);
     addFilter (probes, "output low-pass", p.getOutputLowPass());
 
-    p.timerCallback (8);
+    p.timerCallback (PluginProcessor::peakMeterTimerId);
     for (int direction = 0; direction < 2; ++direction)
     {
         probes.push_back ({ "peak meter " + std::to_string (direction), p.getPeakLevel (direction) });

@@ -42,14 +42,14 @@ TEST (ThreadRules, ParameterChangesNeverWaitForTheTimerLock)
     });
 
     // The preset bar starts timer 0; its first start allocates the timer under the lock.
-    ASSERT_FALSE (p.isTimerRunning (0));
+    ASSERT_FALSE (p.isTimerRunning (PluginProcessor::presetChangeTimerId));
     AllocationCounter::callAtNextAllocation (waitForTheChange);
-    p.startTimer (0, 1000);
+    p.startTimer (PluginProcessor::presetChangeTimerId, 1000);
     AllocationCounter::callAtNextAllocation (nullptr);
     automation.join();
 
     EXPECT_TRUE (changedWhileTheTimerLockWasHeld.load());
-    EXPECT_TRUE (p.isTimerRunning (0));
+    EXPECT_TRUE (p.isTimerRunning (PluginProcessor::presetChangeTimerId));
     EXPECT_TRUE (p.isPresetChangePending());   // the change was marked all the same
     p.stopTimer (0);
 }

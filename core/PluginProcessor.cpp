@@ -194,7 +194,7 @@ bool PluginProcessor::DryWetMix::restsFullyWet (double proportion, int numSample
 PluginProcessor::Dormant::Dormant (const DspContext& context)
     : waveshaper (createZ283 (context)),
       stateVariableFilter (std::make_unique<juce::dsp::StateVariableTPTFilter<double>>()),
-      lowCutFilter (std::make_unique<MultiModeFilter> (3)),
+      lowCutFilter (std::make_unique<MultiModeFilter> (MultiModeFilter::highPass)),
       secondWaveshaper (createZ283 (context))
 {
     DynamicsPair::createDualDspState (dynamicsPair);
@@ -436,7 +436,7 @@ void PluginProcessor::processBlockInternal (juce::AudioBuffer<double>& buffer)
 {
     // The host bypass skipped the chain: its oversamplers and delay lines hold what came before.
     if (std::exchange (skippedByHostBypass, false))
-        subProcessor.oversampling->reset();
+        subProcessor.clearOversampling();
 
     const int numSamples = buffer.getNumSamples();
     const int mainChannels = juce::jmin (getMainBusNumInputChannels(), buffer.getNumChannels(), inputBuffer.getNumChannels());

@@ -565,6 +565,11 @@ void SubProcessor::updateJitter()
                  1.0 + driftBGainVariation, 1.0 + driftBQualityVariation);
 }
 
+void SubProcessor::clearOversampling() noexcept
+{
+    oversampling->reset();
+}
+
 void SubProcessor::delayByLatencyA (const juce::dsp::AudioBlock<double>& block)
 {
     oversampling->getDelayLine (0).processBlock (block);

@@ -79,6 +79,9 @@ public:
     // The dry path as late as the oversampled output: the mix, "Bypass" and the host's
     // bypass all take it from this one line.
     void delayByLatencyA (const juce::dsp::AudioBlock<double>& block);
+    // Empties the oversamplers and the latency delay, so nothing heard before comes out
+    // again (after the host bypassed the chain). Allocation-free; between blocks only.
+    void clearOversampling() noexcept;
     void setSidechainHighPass (float stepIndex);
 
     int getNumChannels() const noexcept { return numChannels; }

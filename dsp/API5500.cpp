@@ -1,11 +1,8 @@
 #include "dsp/API5500.h"
+#include "dsp/StereoPair.h"
 
 #include <cmath>
 #include <type_traits>
-
-#if defined (__SSE2__)
- #include <emmintrin.h>
-#endif
 
 double randomVariation (juce::Random& generator, double amount) noexcept
 {
@@ -104,40 +101,42 @@ namespace
 // with the same arithmetic in the same order as the plain loop, so the same bits.
 struct StereoStep
 {
+    using SP = StereoPair;
+
     StereoStep (double g, double k, double h, double gain, double dryGain, double bellDivisor, bool highPass,
                 double s1Left, double s1Right, double s2Left, double s2Right) noexcept
-        : g2 (_mm_set1_pd (g)), gk2 (_mm_set1_pd (g + k)), h2 (_mm_set1_pd (h)), gain2 (_mm_set1_pd (gain)),
-          dry2 (_mm_set1_pd (dryGain)), divisor2 (_mm_set1_pd (bellDivisor)), isHighPass (highPass),
-          a1 (_mm_set_pd (s1Right, s1Left)), a2 (_mm_set_pd (s2Right, s2Left))
+        : g2 (SP::broadcast (g)), gk2 (SP::broadcast (g + k)), h2 (SP::broadcast (h)), gain2 (SP::broadcast (gain)),
+          dry2 (SP::broadcast (dryGain)), divisor2 (SP::broadcast (bellDivisor)), isHighPass (highPass),
+          a1 (SP::make (s1Left, s1Right)), a2 (SP::make (s2Left, s2Right))
     {
     }
 
-    __m128d operator() (__m128d x) noexcept
+    SP::Pair operator() (SP::Pair x) noexcept
     {
-        const __m128d hp = _mm_mul_pd (_mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (gk2, a1)), a2), h2);
-        const __m128d u1 = _mm_mul_pd (g2, hp);
-        const __m128d bp = _mm_add_pd (u1, a1);
-        a1 = _mm_add_pd (u1, bp);
-        const __m128d u2 = _mm_mul_pd (g2, bp);
-        const __m128d lp = _mm_add_pd (u2, a2);
-        a2 = _mm_add_pd (u2, lp);
+        const SP::Pair hp = SP::mul (SP::sub (SP::sub (x, SP::mul (gk2, a1)), a2), h2);
+        const SP::Pair u1 = SP::mul (g2, hp);
+        const SP::Pair bp = SP::add (u1, a1);
+        a1 = SP::add (u1, bp);
+        const SP::Pair u2 = SP::mul (g2, bp);
+        const SP::Pair lp = SP::add (u2, a2);
+        a2 = SP::add (u2, lp);
 
-        return isHighPass ? _mm_mul_pd (gain2, hp)
-                          : _mm_add_pd (_mm_mul_pd (x, dry2), _mm_div_pd (_mm_mul_pd (gain2, bp), divisor2));
+        return isHighPass ? SP::mul (gain2, hp)
+                          : SP::add (SP::mul (x, dry2), SP::div (SP::mul (gain2, bp), divisor2));
     }
 
     template <typename States>
     void store (States& s1, States& s2) const noexcept
     {
-        s1[0] = _mm_cvtsd_f64 (a1);
-        s1[1] = _mm_cvtsd_f64 (_mm_unpackhi_pd (a1, a1));
-        s2[0] = _mm_cvtsd_f64 (a2);
-        s2[1] = _mm_cvtsd_f64 (_mm_unpackhi_pd (a2, a2));
+        s1[0] = SP::first (a1);
+        s1[1] = SP::second (a1);
+        s2[0] = SP::first (a2);
+        s2[1] = SP::second (a2);
     }
 
-    const __m128d g2, gk2, h2, gain2, dry2, divisor2;
+    const SP::Pair g2, gk2, h2, gain2, dry2, divisor2;
     const bool isHighPass;
-    __m128d a1, a2;
+    SP::Pair a1, a2;
 };
 } // namespace
 #endif
@@ -195,9 +194,7 @@ void API5500<SampleType>::processPair (API5500& first, API5500& second, const ju
             double* right = block.getChannelPointer (1);
             for (int i = 0; i < numSamples; ++i)
             {
-                const __m128d y = b (a (_mm_set_pd (right[i], left[i])));
-                _mm_storel_pd (left + i, y);
-                _mm_storeh_pd (right + i, y);
+                StereoPair::store (b (a (StereoPair::load (left, right, i))), left, right, i);
             }
 
             a.store (first.s1, first.s2);
@@ -257,9 +254,7 @@ void API5500<SampleType>::processBlock (const juce::dsp::AudioBlock<SampleType>&
 
             for (int i = 0; i < numSamples; ++i)
             {
-                const __m128d y = step (_mm_set_pd (right[i], left[i]));
-                _mm_storel_pd (left + i, y);
-                _mm_storeh_pd (right + i, y);
+                StereoPair::store (step (StereoPair::load (left, right, i)), left, right, i);
             }
 
             step.store (s1, s2);

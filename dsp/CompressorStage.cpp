@@ -5,10 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#if defined (__SSE2__)
- #include <emmintrin.h>
-#endif
-
 namespace
 {
 // The expander curves divide by the gain; a bound keeps that divisor away from 0.
@@ -119,29 +115,30 @@ void CompressorStage::measureBlockPair (CompressorStage& first, CompressorStage&
     // same arithmetic and the same float rounding of the state, so the same bits.
     if (a.rms == b.rms)
     {
-        const __m128d zero = _mm_setzero_pd();
-        const __m128d smallest = _mm_set1_pd ((double) std::numeric_limits<float>::min());
-        const __m128d largest = _mm_set1_pd ((double) std::numeric_limits<float>::max());
-        const __m128d attack = _mm_set_pd (b.attackCoefficient, a.attackCoefficient);
-        const __m128d release = _mm_set_pd (b.releaseCoefficient, a.releaseCoefficient);
-        __m128d state = _mm_set_pd ((double) b.state, (double) a.state);
-        __m128d y = zero;
+        using SP = StereoPair;
+        const SP::Pair zero = SP::zero();
+        const SP::Pair smallest = SP::broadcast ((double) std::numeric_limits<float>::min());
+        const SP::Pair largest = SP::broadcast ((double) std::numeric_limits<float>::max());
+        const SP::Pair attack = SP::make (a.attackCoefficient, b.attackCoefficient);
+        const SP::Pair release = SP::make (a.releaseCoefficient, b.releaseCoefficient);
+        SP::Pair state = SP::make ((double) a.state, (double) b.state);
+        SP::Pair y = zero;
 
         for (; i < numSamples; ++i)
         {
-            const __m128d x = StereoPair::finiteOrZero (StereoPair::load (firstSamples, secondSamples, i));
+            const SP::Pair x = SP::finiteOrZero (SP::load (firstSamples, secondSamples, i));
             y = FollowerStep::nextPair (state, FollowerStep::rectifyPair (x, a.rms), attack, release);
 
-            const __m128d rounded = _mm_cvtps_pd (_mm_cvtpd_ps (y));
-            const __m128d magnitude = StereoPair::magnitude (rounded);
-            state = _mm_and_pd (rounded, _mm_and_pd (_mm_cmpge_pd (magnitude, smallest), _mm_cmple_pd (magnitude, largest)));
+            const SP::Pair rounded = SP::roundToFloat (y);
+            const SP::Pair magnitude = SP::magnitude (rounded);
+            state = SP::bitAnd (rounded, SP::bitAnd (SP::greaterOrEqual (magnitude, smallest), SP::lessOrEqual (magnitude, largest)));
         }
 
         if (numSamples > 0)
         {
             double states[2], ys[2];
-            _mm_storeu_pd (states, state);
-            _mm_storeu_pd (ys, y);
+            SP::storeTwo (states, state);
+            SP::storeTwo (ys, y);
             a.state = (float) states[0];
             b.state = (float) states[1];
             a.y = ys[0];

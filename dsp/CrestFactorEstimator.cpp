@@ -4,10 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#if defined (__SSE2__)
- #include <emmintrin.h>
-#endif
-
 void CrestFactorEstimator::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
@@ -123,44 +119,44 @@ std::pair<bool, bool> CrestFactorEstimator::processPair (CrestFactorEstimator& f
    #if defined (__SSE2__)
     // Both in one register: Run::step lane by lane, the same arithmetic, so the same bits.
     {
-        const auto pair = [] (double lane0, double lane1) { return _mm_set_pd (lane1, lane0); };
-        const __m128d smoothing = pair (a.smoothing, b.smoothing);
-        const __m128d oneMinusSmoothing = pair (a.oneMinusSmoothing, b.oneMinusSmoothing);
-        const __m128d twiceAttack = pair (a.twiceAttackReference, b.twiceAttackReference);
-        const __m128d twiceRelease = pair (a.twiceReleaseReference, b.twiceReleaseReference);
-        const __m128d zero = _mm_setzero_pd();
-        const __m128d infinity = _mm_set1_pd (HUGE_VAL);
-        __m128d peakSquared = pair (a.peakSquared, b.peakSquared);
-        __m128d meanSquare = pair (a.meanSquare, b.meanSquare);
-        __m128d attackTerm = pair (a.attackTerm, b.attackTerm);
-        __m128d releaseTerm = pair (a.releaseTerm, b.releaseTerm);
-        __m128d attackSum = pair (a.attackSum, b.attackSum);
-        __m128d releaseSum = pair (a.releaseSum, b.releaseSum);
+        using SP = StereoPair;
+        const SP::Pair smoothing = SP::make (a.smoothing, b.smoothing);
+        const SP::Pair oneMinusSmoothing = SP::make (a.oneMinusSmoothing, b.oneMinusSmoothing);
+        const SP::Pair twiceAttack = SP::make (a.twiceAttackReference, b.twiceAttackReference);
+        const SP::Pair twiceRelease = SP::make (a.twiceReleaseReference, b.twiceReleaseReference);
+        const SP::Pair zero = SP::zero();
+        const SP::Pair infinity = SP::broadcast (HUGE_VAL);
+        SP::Pair peakSquared = SP::make (a.peakSquared, b.peakSquared);
+        SP::Pair meanSquare = SP::make (a.meanSquare, b.meanSquare);
+        SP::Pair attackTerm = SP::make (a.attackTerm, b.attackTerm);
+        SP::Pair releaseTerm = SP::make (a.releaseTerm, b.releaseTerm);
+        SP::Pair attackSum = SP::make (a.attackSum, b.attackSum);
+        SP::Pair releaseSum = SP::make (a.releaseSum, b.releaseSum);
 
         for (; i < numSamples; ++i)
         {
-            const __m128d x = pair (firstSamples[i], secondSamples[i]);
-            const __m128d sq = _mm_mul_pd (x, x);
-            const __m128d decayed = _mm_add_pd (_mm_mul_pd (peakSquared, smoothing), _mm_mul_pd (oneMinusSmoothing, sq));
-            peakSquared = _mm_max_pd (decayed, sq); // decayed where greater, else the square, as above
-            meanSquare = _mm_add_pd (_mm_mul_pd (meanSquare, smoothing), _mm_mul_pd (oneMinusSmoothing, sq));
+            const SP::Pair x = SP::load (firstSamples, secondSamples, i);
+            const SP::Pair sq = SP::mul (x, x);
+            const SP::Pair decayed = SP::add (SP::mul (peakSquared, smoothing), SP::mul (oneMinusSmoothing, sq));
+            peakSquared = SP::max (decayed, sq); // decayed where greater, else the square, as above
+            meanSquare = SP::add (SP::mul (meanSquare, smoothing), SP::mul (oneMinusSmoothing, sq));
 
-            const __m128d inverse = _mm_div_pd (meanSquare, peakSquared);
-            const __m128d valid = _mm_and_pd (_mm_cmpgt_pd (inverse, zero), _mm_cmplt_pd (inverse, infinity));
+            const SP::Pair inverse = SP::div (meanSquare, peakSquared);
+            const SP::Pair valid = SP::bitAnd (SP::greater (inverse, zero), SP::less (inverse, infinity));
 
             // Invalid lanes keep their terms and add nothing (adding 0 leaves a sum as it is).
-            const __m128d attack = _mm_mul_pd (twiceAttack, inverse);
-            const __m128d release = _mm_sub_pd (_mm_mul_pd (twiceRelease, inverse), attack);
-            attackTerm = StereoPair::select (valid, attack, attackTerm);
-            releaseTerm = StereoPair::select (valid, release, releaseTerm);
-            attackSum = _mm_add_pd (attackSum, _mm_and_pd (valid, attack));
-            releaseSum = _mm_add_pd (releaseSum, _mm_and_pd (valid, release));
+            const SP::Pair attack = SP::mul (twiceAttack, inverse);
+            const SP::Pair release = SP::sub (SP::mul (twiceRelease, inverse), attack);
+            attackTerm = SP::select (valid, attack, attackTerm);
+            releaseTerm = SP::select (valid, release, releaseTerm);
+            attackSum = SP::add (attackSum, SP::bitAnd (valid, attack));
+            releaseSum = SP::add (releaseSum, SP::bitAnd (valid, release));
         }
 
-        const auto unpack = [] (__m128d value, double& lane0, double& lane1)
+        const auto unpack = [] (SP::Pair value, double& lane0, double& lane1)
         {
-            _mm_storel_pd (&lane0, value);
-            _mm_storeh_pd (&lane1, value);
+            SP::storeFirst (&lane0, value);
+            SP::storeSecond (&lane1, value);
         };
         unpack (peakSquared, a.peakSquared, b.peakSquared);
         unpack (meanSquare, a.meanSquare, b.meanSquare);

@@ -23,23 +23,23 @@ const DecibelMath::ExpTables DecibelMath::expTables;
 
 #if defined (__SSE2__)
 DecibelMath::PairConstants::PairConstants() noexcept
-    : twoTo52 (_mm_set1_pd (4503599627370496.0)),
-      exponentBias (_mm_set1_pd (1023.0)),
-      one (_mm_set1_pd (1.0)),
-      third (_mm_set1_pd (1.0 / 3.0)),
-      half (_mm_set1_pd (0.5)),
-      sixth (_mm_set1_pd (1.0 / 6.0)),
-      ln2 (_mm_set1_pd (DecibelMath::ln2)),
-      dbPerNeper (_mm_set1_pd (20.0 / ln10)),
-      floorDb (_mm_set1_pd (-100.0)),
-      tableStepsPerDecade (_mm_set1_pd (log2Of10 * (double) expTableSize)),
-      roundingShift (_mm_set1_pd (DecibelMath::roundingShift)),
-      nepersPerTableStep (_mm_set1_pd (DecibelMath::ln2 / (double) expTableSize)),
-      logIndexMask (_mm_set1_epi64x ((long long) (logTableSize - 1))),
-      mantissaMask (_mm_set1_epi64x (0x000fffffffffffffll)),
-      oneBits (_mm_set1_epi64x (0x3ff0000000000000ll)),
-      wholeStepsMask (_mm_set1_epi64x (~(long long) (expTableSize - 1))),
-      exponentBiasBits (_mm_set1_epi64x (1023ll << 52))
+    : twoTo52 (SP::broadcast (4503599627370496.0)),
+      exponentBias (SP::broadcast (1023.0)),
+      one (SP::broadcast (1.0)),
+      third (SP::broadcast (1.0 / 3.0)),
+      half (SP::broadcast (0.5)),
+      sixth (SP::broadcast (1.0 / 6.0)),
+      ln2 (SP::broadcast (DecibelMath::ln2)),
+      dbPerNeper (SP::broadcast (20.0 / ln10)),
+      floorDb (SP::broadcast (-100.0)),
+      tableStepsPerDecade (SP::broadcast (log2Of10 * (double) expTableSize)),
+      roundingShift (SP::broadcast (DecibelMath::roundingShift)),
+      nepersPerTableStep (SP::broadcast (DecibelMath::ln2 / (double) expTableSize)),
+      logIndexMask (SP::broadcastBits ((long long) (logTableSize - 1))),
+      mantissaMask (SP::broadcastBits (0x000fffffffffffffll)),
+      oneBits (SP::broadcastBits (0x3ff0000000000000ll)),
+      wholeStepsMask (SP::broadcastBits (~(long long) (expTableSize - 1))),
+      exponentBiasBits (SP::broadcastBits (1023ll << 52))
 {
 }
 

@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined (__SSE2__)
- #include <emmintrin.h>
-#endif
+#include "dsp/StereoPair.h"
 
 // Level-to-decibel conversion for the per-sample gain path that gives exactly the
 // single-precision result of the library route at about half its cost. It evaluates a
@@ -16,6 +14,10 @@
 // it falls back to the library call.
 class DecibelMath
 {
+#if defined (__SSE2__)
+    using SP = StereoPair;
+#endif
+
 public:
     // (float) max (20 log10 (level), -100) for level > 0; -100 otherwise.
     static float levelToDbFloat (double level) noexcept
@@ -127,54 +129,54 @@ public:
     // 0 <= level < 1e30, through naturalLog's table and a shorter polynomial, within
     // 3e-8 dB. A gain that follows it moves by less than 4e-9 of its value, far inside
     // the float rounding of the gain itself.
-    static __m128d levelToDbPair (__m128d level) noexcept
+    static SP::Pair levelToDbPair (SP::Pair level) noexcept
     {
-        const __m128i bits = _mm_castpd_si128 (level);
+        const SP::Bits bits = SP::bitsOf (level);
         // The 11 exponent bits (the sign is 0) become a double by sitting in the mantissa of 2^52.
-        const __m128d twoTo52 = pairConstants.twoTo52;
-        const __m128d exponentField = _mm_sub_pd (_mm_castsi128_pd (_mm_or_si128 (_mm_srli_epi64 (bits, 52), _mm_castpd_si128 (twoTo52))), twoTo52);
-        const __m128d exponent = _mm_sub_pd (exponentField, pairConstants.exponentBias);
-        const __m128i indices = _mm_and_si128 (_mm_srli_epi64 (bits, 52 - logTableBits), pairConstants.logIndexMask);
-        const auto low = (size_t) _mm_cvtsi128_si64 (indices);
-        const auto high = (size_t) _mm_cvtsi128_si64 (_mm_unpackhi_epi64 (indices, indices));
-        const __m128d m = _mm_castsi128_pd (_mm_or_si128 (_mm_and_si128 (bits, pairConstants.mantissaMask),
-                                                          pairConstants.oneBits));
+        const SP::Pair twoTo52 = pairConstants.twoTo52;
+        const SP::Pair exponentField = SP::sub (SP::fromBits (SP::orBits (SP::shiftRightBits<52> (bits), SP::bitsOf (twoTo52))), twoTo52);
+        const SP::Pair exponent = SP::sub (exponentField, pairConstants.exponentBias);
+        const SP::Bits indices = SP::andBits (SP::shiftRightBits<52 - logTableBits> (bits), pairConstants.logIndexMask);
+        const auto low = (size_t) SP::firstBits (indices);
+        const auto high = (size_t) SP::secondBits (indices);
+        const SP::Pair m = SP::fromBits (SP::orBits (SP::andBits (bits, pairConstants.mantissaMask),
+                                                     pairConstants.oneBits));
 
-        const __m128d r = _mm_sub_pd (_mm_mul_pd (m, _mm_set_pd (tables.reciprocal[high], tables.reciprocal[low])), pairConstants.one);
+        const SP::Pair r = SP::sub (SP::mul (m, SP::make (tables.reciprocal[low], tables.reciprocal[high])), pairConstants.one);
         // Three terms of the series, |r| < 1/128: the rest is below 3e-9, 3e-8 dB.
-        const __m128d p = _mm_sub_pd (_mm_mul_pd (pairConstants.third, r), pairConstants.half);
-        const __m128d logOfCentre = _mm_set_pd (tables.logOfCentre[high], tables.logOfCentre[low]);
-        const __m128d ln = _mm_add_pd (_mm_add_pd (_mm_mul_pd (exponent, pairConstants.ln2), logOfCentre),
-                                       _mm_add_pd (r, _mm_mul_pd (_mm_mul_pd (r, r), p)));
-        return _mm_max_pd (_mm_mul_pd (ln, pairConstants.dbPerNeper), pairConstants.floorDb);
+        const SP::Pair p = SP::sub (SP::mul (pairConstants.third, r), pairConstants.half);
+        const SP::Pair logOfCentre = SP::make (tables.logOfCentre[low], tables.logOfCentre[high]);
+        const SP::Pair ln = SP::add (SP::add (SP::mul (exponent, pairConstants.ln2), logOfCentre),
+                                     SP::add (r, SP::mul (SP::mul (r, r), p)));
+        return SP::max (SP::mul (ln, pairConstants.dbPerNeper), pairConstants.floorDb);
     }
 
     // 10^x per lane for |x| <= 30, relative error below 1e-9: exp10Float's table, a
     // shorter polynomial, and no rounding to float (the caller rounds the gain).
-    static __m128d exp10Pair (__m128d x) noexcept
+    static SP::Pair exp10Pair (SP::Pair x) noexcept
     {
-        const __m128d t = _mm_mul_pd (x, pairConstants.tableStepsPerDecade);
-        const __m128d shift = pairConstants.roundingShift;
-        const __m128d shifted = _mm_add_pd (t, shift);
-        const __m128d nearest = _mm_sub_pd (shifted, shift);
+        const SP::Pair t = SP::mul (x, pairConstants.tableStepsPerDecade);
+        const SP::Pair shift = pairConstants.roundingShift;
+        const SP::Pair shifted = SP::add (t, shift);
+        const SP::Pair nearest = SP::sub (shifted, shift);
         // shifted lies in [2^52, 2^53), where one mantissa step is 1: its bits less the
         // shift's are the whole number k, in two's complement.
-        const __m128i k = _mm_sub_epi64 (_mm_castpd_si128 (shifted), _mm_castpd_si128 (shift));
-        const __m128d r = _mm_mul_pd (_mm_sub_pd (t, nearest), pairConstants.nepersPerTableStep);
+        const SP::Bits k = SP::subBits (SP::bitsOf (shifted), SP::bitsOf (shift));
+        const SP::Pair r = SP::mul (SP::sub (t, nearest), pairConstants.nepersPerTableStep);
 
         // 2^(k div size) as the exponent field: (k div size) << 52 is (k with its low bits cleared) << (52 - bits).
-        const __m128i wholePart = _mm_slli_epi64 (_mm_and_si128 (k, pairConstants.wholeStepsMask), 52 - expTableBits);
-        const __m128d scale = _mm_castsi128_pd (_mm_add_epi64 (wholePart, pairConstants.exponentBiasBits));
-        const auto low = (size_t) _mm_cvtsi128_si64 (k) & (expTableSize - 1);
-        const auto high = (size_t) _mm_cvtsi128_si64 (_mm_unpackhi_epi64 (k, k)) & (expTableSize - 1);
-        const __m128d power = _mm_set_pd (expTables.power[high], expTables.power[low]);
+        const SP::Bits wholePart = SP::shiftLeftBits<52 - expTableBits> (SP::andBits (k, pairConstants.wholeStepsMask));
+        const SP::Pair scale = SP::fromBits (SP::addBits (wholePart, pairConstants.exponentBiasBits));
+        const auto low = (size_t) SP::firstBits (k) & (expTableSize - 1);
+        const auto high = (size_t) SP::secondBits (k) & (expTableSize - 1);
+        const SP::Pair power = SP::make (expTables.power[low], expTables.power[high]);
 
         // Three terms of the series, |r| < 0.011: the rest is below 7e-10 of the value.
-        __m128d p = pairConstants.sixth;
-        p = _mm_add_pd (_mm_mul_pd (r, p), pairConstants.half);
-        p = _mm_add_pd (_mm_mul_pd (r, p), pairConstants.one);
-        p = _mm_mul_pd (r, p);
-        return _mm_mul_pd (_mm_mul_pd (scale, power), _mm_add_pd (pairConstants.one, p));
+        SP::Pair p = pairConstants.sixth;
+        p = SP::add (SP::mul (r, p), pairConstants.half);
+        p = SP::add (SP::mul (r, p), pairConstants.one);
+        p = SP::mul (r, p);
+        return SP::mul (SP::mul (scale, power), SP::add (pairConstants.one, p));
     }
 #endif
 
@@ -217,9 +219,9 @@ private:
     struct PairConstants
     {
         PairConstants() noexcept;
-        __m128d twoTo52, exponentBias, one, third, half, sixth, ln2, dbPerNeper, floorDb,
-                tableStepsPerDecade, roundingShift, nepersPerTableStep;
-        __m128i logIndexMask, mantissaMask, oneBits, wholeStepsMask, exponentBiasBits;
+        SP::Pair twoTo52, exponentBias, one, third, half, sixth, ln2, dbPerNeper, floorDb,
+                 tableStepsPerDecade, roundingShift, nepersPerTableStep;
+        SP::Bits logIndexMask, mantissaMask, oneBits, wholeStepsMask, exponentBiasBits;
     };
 
     static const PairConstants pairConstants;

@@ -402,6 +402,8 @@ forcedinline std::pair<double, double> DynamicsProcessor::finishRun (const Chann
 
 namespace
 {
+using SP = StereoPair;
+
 // Two passes over short runs: the followers and their levels in dB, then the curve, whose
 // long chain per sample (knee, power) then overlaps from sample to sample.
 constexpr int pairRunLength = 16;
@@ -411,43 +413,43 @@ constexpr int pairRunLength = 16;
 struct DynamicsProcessor::PairKnee
 {
     forcedinline PairKnee (const GainSettings& settings, const ChannelRun& run) noexcept
-        : threshold (_mm_set1_pd ((double) settings.thresholdFloat)),
-          width (_mm_set1_pd ((double) settings.widthFloat)),
-          halfWidth (_mm_set1_pd ((double) settings.halfWidthFloat)),
-          minusHalfWidth (_mm_set1_pd (-(double) settings.halfWidthFloat)),
-          slope (_mm_set1_pd ((double) settings.slopeFloat)),
-          halfSlope (_mm_set1_pd ((double) (settings.slopeFloat / 2.0f))),
-          lowestChange (_mm_set1_pd (-settings.maxReductionDb)),
-          clampGain (_mm_set1_pd ((double) settings.clampGain)),
-          clampDb (_mm_set1_pd (settings.clampGainDb)),
-          attack (_mm_set_pd (run.attack[1], run.attack[0])),
-          release (_mm_set_pd (run.release[1], run.release[0]))
+        : threshold (SP::broadcast ((double) settings.thresholdFloat)),
+          width (SP::broadcast ((double) settings.widthFloat)),
+          halfWidth (SP::broadcast ((double) settings.halfWidthFloat)),
+          minusHalfWidth (SP::broadcast (-(double) settings.halfWidthFloat)),
+          slope (SP::broadcast ((double) settings.slopeFloat)),
+          halfSlope (SP::broadcast ((double) (settings.slopeFloat / 2.0f))),
+          lowestChange (SP::broadcast (-settings.maxReductionDb)),
+          clampGain (SP::broadcast ((double) settings.clampGain)),
+          clampDb (SP::broadcast (settings.clampGainDb)),
+          attack (SP::make (run.attack[0], run.attack[1])),
+          release (SP::make (run.release[0], run.release[1]))
     {
     }
 
-    const __m128d zero = _mm_setzero_pd();
-    const __m128d overflow = _mm_set1_pd (1.0e30);
-    const __m128d decadesPerDb = _mm_set1_pd (0.05);
-    const __m128d floorPair = _mm_set1_pd (floorDb), ceilingPair = _mm_set1_pd (ceilingDb);
+    const SP::Pair zero = SP::zero();
+    const SP::Pair overflow = SP::broadcast (1.0e30);
+    const SP::Pair decadesPerDb = SP::broadcast (0.05);
+    const SP::Pair floorPair = SP::broadcast (floorDb), ceilingPair = SP::broadcast (ceilingDb);
     // The knee's terms as the step rounds them, taken on in double.
-    const __m128d threshold, width, halfWidth, minusHalfWidth, slope, halfSlope;
-    const __m128d lowestChange, clampGain, clampDb;
-    const __m128d attack, release;
+    const SP::Pair threshold, width, halfWidth, minusHalfWidth, slope, halfSlope;
+    const SP::Pair lowestChange, clampGain, clampDb;
+    const SP::Pair attack, release;
 };
 
 // What the pair carries from sample to sample.
 struct DynamicsProcessor::PairState
 {
-    __m128d levels, sums, maximum;
-    __m128d lastGain, lastDb, lastClamped;
+    SP::Pair levels, sums, maximum;
+    SP::Pair lastGain, lastDb, lastClamped;
 };
 
 forcedinline int DynamicsProcessor::processPairInRegisters (ChannelRun& run, const GainSettings& settings, int numSamples) noexcept
 {
     const PairKnee knee (settings, run);
-    const __m128d zero = knee.zero;
+    const SP::Pair zero = knee.zero;
     PairState state;
-    state.levels = _mm_set_pd (run.level[1], run.level[0]);
+    state.levels = SP::make (run.level[0], run.level[1]);
     state.sums = state.maximum = zero;
     state.lastGain = state.lastDb = state.lastClamped = zero;
 
@@ -462,19 +464,19 @@ forcedinline int DynamicsProcessor::processPairInRegisters (ChannelRun& run, con
         settings.family == 1 ? runPairPasses<false, true> (run, settings, knee, state, numSamples)
                              : runPairPasses<false, false> (run, settings, knee, state, numSamples);
 
-    _mm_storel_pd (&run.level[0], state.levels);
-    _mm_storeh_pd (&run.level[1], state.levels);
+    SP::storeFirst (&run.level[0], state.levels);
+    SP::storeSecond (&run.level[1], state.levels);
     double pairSums[2], pairMaxima[2], lastPairDb;
-    _mm_storeu_pd (pairSums, state.sums);
-    _mm_storeu_pd (pairMaxima, state.maximum);
+    SP::storeTwo (pairSums, state.sums);
+    SP::storeTwo (pairMaxima, state.maximum);
     run.sums[0] += pairSums[0];
     run.sums[1] += pairSums[1];
     run.blockMaximum = juce::jmax (run.blockMaximum, pairMaxima[0], pairMaxima[1]);
     // The last gain is channel 1's, the last one stepped.
-    _mm_storeh_pd (&lastPairDb, state.lastDb);
+    SP::storeSecond (&lastPairDb, state.lastDb);
     double lastPairGain;
-    _mm_storeh_pd (&lastPairGain, state.lastGain);
-    run.last = { (float) lastPairGain, lastPairDb, (_mm_movemask_pd (state.lastClamped) & 2) != 0 };
+    SP::storeSecond (&lastPairGain, state.lastGain);
+    run.last = { (float) lastPairGain, lastPairDb, (SP::signBits (state.lastClamped) & 2) != 0 };
     return numSamples;
 }
 
@@ -482,7 +484,7 @@ template <bool squares, bool expands>
 forcedinline void DynamicsProcessor::runPairPasses (ChannelRun& run, const GainSettings& settings, const PairKnee& knee, PairState& state, int numSamples) noexcept
 {
     // d, the level above the threshold in dB, of each sample of the current run.
-    __m128d aboveThreshold[pairRunLength];
+    SP::Pair aboveThreshold[pairRunLength];
     int i = 0;
 
     while (i < numSamples)
@@ -495,14 +497,14 @@ forcedinline void DynamicsProcessor::runPairPasses (ChannelRun& run, const GainS
         if (followedEnd < runEnd)
         {
             // A level that may overflow: that sample takes the plain step, lane by lane.
-            _mm_storel_pd (&run.level[0], state.levels);
-            _mm_storeh_pd (&run.level[1], state.levels);
+            SP::storeFirst (&run.level[0], state.levels);
+            SP::storeSecond (&run.level[1], state.levels);
             stepSample (run, 0, i, settings);
             stepSample (run, 1, i, settings);
-            state.levels = _mm_set_pd (run.level[1], run.level[0]);
-            state.lastGain = _mm_set1_pd ((double) run.last.gain);
-            state.lastDb = _mm_set1_pd (run.last.gainDb);
-            state.lastClamped = run.last.clamped ? _mm_cmpeq_pd (knee.zero, knee.zero) : knee.zero;
+            state.levels = SP::make (run.level[0], run.level[1]);
+            state.lastGain = SP::broadcast ((double) run.last.gain);
+            state.lastDb = SP::broadcast (run.last.gainDb);
+            state.lastClamped = run.last.clamped ? SP::equal (knee.zero, knee.zero) : knee.zero;
             ++i;
         }
     }
@@ -511,7 +513,7 @@ forcedinline void DynamicsProcessor::runPairPasses (ChannelRun& run, const GainS
 // The follower step of stepSample, lane by lane the same arithmetic, up to the first sample
 // whose level may overflow; returns where it stopped.
 template <bool squares>
-forcedinline int DynamicsProcessor::followPairRun (ChannelRun& run, const PairKnee& kneeSettings, PairState& carried, __m128d* aboveThreshold, int start, int end) noexcept
+forcedinline int DynamicsProcessor::followPairRun (ChannelRun& run, const PairKnee& kneeSettings, PairState& carried, SP::Pair* aboveThreshold, int start, int end) noexcept
 {
     // Copies the loop keeps in registers: the stores below may alias what a reference reaches.
     const PairKnee knee = kneeSettings;
@@ -520,15 +522,15 @@ forcedinline int DynamicsProcessor::followPairRun (ChannelRun& run, const PairKn
 
     for (; i < end; ++i)
     {
-        const __m128d x = StereoPair::finiteOrZero (StereoPair::load (run.key[0], run.key[1], i));
-        const __m128d y = FollowerStep::nextPair (state.levels, FollowerStep::rectifyPair (x, squares), knee.attack, knee.release);
-        const __m128d followed = squares ? _mm_sqrt_pd (y) : y;
+        const SP::Pair x = SP::finiteOrZero (SP::load (run.key[0], run.key[1], i));
+        const SP::Pair y = FollowerStep::nextPair (state.levels, FollowerStep::rectifyPair (x, squares), knee.attack, knee.release);
+        const SP::Pair followed = squares ? SP::sqrt (y) : y;
 
-        if (_mm_movemask_pd (_mm_cmplt_pd (followed, knee.overflow)) != 3)
+        if (SP::signBits (SP::less (followed, knee.overflow)) != 3)
             break;
 
         state.levels = y;
-        aboveThreshold[i - start] = _mm_sub_pd (DecibelMath::levelToDbPair (followed), knee.threshold);
+        aboveThreshold[i - start] = SP::sub (DecibelMath::levelToDbPair (followed), knee.threshold);
     }
 
     carried = state;
@@ -537,42 +539,42 @@ forcedinline int DynamicsProcessor::followPairRun (ChannelRun& run, const PairKn
 
 // The dB-domain knee of gainOf, its clamp and gain, applied to the main pair.
 template <bool expands>
-forcedinline void DynamicsProcessor::curvePairRun (ChannelRun& run, const PairKnee& kneeSettings, PairState& carried, const __m128d* aboveThreshold, int start, int end) noexcept
+forcedinline void DynamicsProcessor::curvePairRun (ChannelRun& run, const PairKnee& kneeSettings, PairState& carried, const SP::Pair* aboveThreshold, int start, int end) noexcept
 {
     // Copies the loop keeps in registers, as in followPairRun.
     const PairKnee knee = kneeSettings;
     PairState state = carried;
-    const __m128d zero = knee.zero;
+    const SP::Pair zero = knee.zero;
 
     for (int j = start; j < end; ++j)
     {
-        const __m128d d = aboveThreshold[j - start];
-        __m128d change;
+        const SP::Pair d = aboveThreshold[j - start];
+        SP::Pair change;
         if constexpr (! expands)
         {
-            const __m128d intoKnee = _mm_add_pd (d, knee.halfWidth);
-            const __m128d inner = _mm_div_pd (_mm_mul_pd (_mm_mul_pd (intoKnee, intoKnee), knee.halfSlope), knee.width);
-            const __m128d inKnee = _mm_and_pd (_mm_cmpgt_pd (d, knee.minusHalfWidth), inner);
-            change = StereoPair::select (_mm_cmpgt_pd (d, knee.halfWidth), _mm_mul_pd (d, knee.slope), inKnee);
+            const SP::Pair intoKnee = SP::add (d, knee.halfWidth);
+            const SP::Pair inner = SP::div (SP::mul (SP::mul (intoKnee, intoKnee), knee.halfSlope), knee.width);
+            const SP::Pair inKnee = SP::bitAnd (SP::greater (d, knee.minusHalfWidth), inner);
+            change = SP::select (SP::greater (d, knee.halfWidth), SP::mul (d, knee.slope), inKnee);
         }
         else
         {
-            const __m128d belowKnee = _mm_sub_pd (d, knee.halfWidth);
-            const __m128d inner = _mm_div_pd (_mm_mul_pd (_mm_mul_pd (belowKnee, belowKnee), _mm_sub_pd (zero, knee.halfSlope)), knee.width);
-            const __m128d below = _mm_cmplt_pd (d, knee.halfWidth);
-            const __m128d inKnee = _mm_and_pd (below, _mm_cmpge_pd (d, knee.minusHalfWidth));
-            change = _mm_sub_pd (zero, StereoPair::select (inKnee, inner, _mm_and_pd (below, _mm_mul_pd (d, knee.slope))));
+            const SP::Pair belowKnee = SP::sub (d, knee.halfWidth);
+            const SP::Pair inner = SP::div (SP::mul (SP::mul (belowKnee, belowKnee), SP::sub (zero, knee.halfSlope)), knee.width);
+            const SP::Pair below = SP::less (d, knee.halfWidth);
+            const SP::Pair inKnee = SP::bitAnd (below, SP::greaterOrEqual (d, knee.minusHalfWidth));
+            change = SP::sub (zero, SP::select (inKnee, inner, SP::bitAnd (below, SP::mul (d, knee.slope))));
         }
-        change = _mm_min_pd (_mm_max_pd (change, knee.floorPair), knee.ceilingPair);
+        change = SP::min (SP::max (change, knee.floorPair), knee.ceilingPair);
 
-        const __m128d clamped = _mm_cmplt_pd (change, knee.lowestChange);
-        const __m128d gainDb = StereoPair::select (clamped, knee.clampDb, change);
-        __m128d gain = _mm_andnot_pd (_mm_cmple_pd (change, knee.floorPair), DecibelMath::exp10Pair (_mm_mul_pd (change, knee.decadesPerDb)));
-        gain = StereoPair::select (clamped, knee.clampGain, _mm_cvtps_pd (_mm_cvtpd_ps (gain))); // the gain is a float, as in the step
+        const SP::Pair clamped = SP::less (change, knee.lowestChange);
+        const SP::Pair gainDb = SP::select (clamped, knee.clampDb, change);
+        SP::Pair gain = SP::bitAndNot (SP::lessOrEqual (change, knee.floorPair), DecibelMath::exp10Pair (SP::mul (change, knee.decadesPerDb)));
+        gain = SP::select (clamped, knee.clampGain, SP::roundToFloat (gain)); // the gain is a float, as in the step
 
-        state.maximum = _mm_max_pd (state.maximum, StereoPair::magnitude (gainDb));
-        state.sums = _mm_add_pd (state.sums, gainDb);
-        StereoPair::store (_mm_mul_pd (StereoPair::load (run.main[0], run.main[1], j), gain), run.main[0], run.main[1], j);
+        state.maximum = SP::max (state.maximum, SP::magnitude (gainDb));
+        state.sums = SP::add (state.sums, gainDb);
+        SP::store (SP::mul (SP::load (run.main[0], run.main[1], j), gain), run.main[0], run.main[1], j);
         state.lastGain = gain;
         state.lastDb = gainDb;
         state.lastClamped = clamped;

@@ -21,14 +21,15 @@ struct FollowerStep
    #if defined (__SSE2__)
     static StereoPair::Pair rectifyPair (StereoPair::Pair x, bool squares) noexcept
     {
-        return squares ? _mm_mul_pd (x, x) : StereoPair::magnitude (x);
+        return squares ? StereoPair::mul (x, x) : StereoPair::magnitude (x);
     }
 
     static StereoPair::Pair nextPair (StereoPair::Pair level, StereoPair::Pair rectified,
                                       StereoPair::Pair attack, StereoPair::Pair release) noexcept
     {
-        const auto k = StereoPair::select (_mm_cmpgt_pd (rectified, level), attack, release);
-        return _mm_add_pd (rectified, _mm_mul_pd (_mm_sub_pd (level, rectified), k));
+        using SP = StereoPair;
+        const auto k = SP::select (SP::greater (rectified, level), attack, release);
+        return SP::add (rectified, SP::mul (SP::sub (level, rectified), k));
     }
    #endif
 };

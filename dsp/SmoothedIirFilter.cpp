@@ -1,8 +1,5 @@
 #include "dsp/SmoothedIirFilter.h"
-
-#if defined (__SSE2__)
- #include <emmintrin.h>
-#endif
+#include "dsp/StereoPair.h"
 
 namespace
 {
@@ -142,31 +139,33 @@ bool SmoothedIirFilter::processSettledPair (SmoothedIirFilter& left, SmoothedIir
     // Both channels in one register, two samples per pass: per channel the same products
     // and sums in the same order as the plain loop below, so the same bits.
     {
-        const __m128d b0 = _mm_set_pd (rb0, lb0), b1 = _mm_set_pd (rb1, lb1), b2 = _mm_set_pd (rb2, lb2);
-        const __m128d a1 = _mm_set_pd (ra1, la1), a2 = _mm_set_pd (ra2, la2);
-        __m128d s0 = _mm_set_pd (r0, l0), s1 = _mm_set_pd (r1, l1);
+        using SP = StereoPair;
+        const SP::Pair b0 = SP::make (lb0, rb0), b1 = SP::make (lb1, rb1), b2 = SP::make (lb2, rb2);
+        const SP::Pair a1 = SP::make (la1, ra1), a2 = SP::make (la2, ra2);
+        SP::Pair s0 = SP::make (l0, r0), s1 = SP::make (l1, r1);
 
-        const auto step = [&] (__m128d x)
+        // y = b0 x + s0;  s0 = b1 x - a1 y + s1;  s1 = b2 x - a2 y
+        const auto step = [&] (SP::Pair x)
         {
-            const __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), s0);
-            s0 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, x), _mm_mul_pd (a1, y)), s1);
-            s1 = _mm_sub_pd (_mm_mul_pd (b2, x), _mm_mul_pd (a2, y));
+            const SP::Pair y = SP::add (SP::mul (b0, x), s0);
+            s0 = SP::add (SP::sub (SP::mul (b1, x), SP::mul (a1, y)), s1);
+            s1 = SP::sub (SP::mul (b2, x), SP::mul (a2, y));
             return y;
         };
 
         for (; i + 2 <= numSamples; i += 2)
         {
-            const __m128d leftPair = _mm_loadu_pd (leftData + i), rightPair = _mm_loadu_pd (rightData + i);
-            const __m128d first = step (_mm_unpacklo_pd (leftPair, rightPair));
-            const __m128d second = step (_mm_unpackhi_pd (leftPair, rightPair));
-            _mm_storeu_pd (leftData + i, _mm_unpacklo_pd (first, second));
-            _mm_storeu_pd (rightData + i, _mm_unpackhi_pd (first, second));
+            const SP::Pair leftTwo = SP::loadTwo (leftData + i), rightTwo = SP::loadTwo (rightData + i);
+            const SP::Pair first = step (SP::firstsOf (leftTwo, rightTwo));
+            const SP::Pair second = step (SP::secondsOf (leftTwo, rightTwo));
+            SP::storeTwo (leftData + i, SP::firstsOf (first, second));
+            SP::storeTwo (rightData + i, SP::secondsOf (first, second));
         }
 
-        l0 = _mm_cvtsd_f64 (s0);
-        r0 = _mm_cvtsd_f64 (_mm_unpackhi_pd (s0, s0));
-        l1 = _mm_cvtsd_f64 (s1);
-        r1 = _mm_cvtsd_f64 (_mm_unpackhi_pd (s1, s1));
+        l0 = SP::first (s0);
+        r0 = SP::second (s0);
+        l1 = SP::first (s1);
+        r1 = SP::second (s1);
     }
    #endif
 
@@ -234,42 +233,44 @@ void SmoothedIirFilter::processSettledPairsOf (SmoothedIirFilter* const* left, S
 
    #if defined (__SSE2__)
     {
-        __m128d b0[N], b1[N], b2[N], a1[N], a2[N], s0[N], s1[N];
+        using SP = StereoPair;
+        SP::Pair b0[N], b1[N], b2[N], a1[N], a2[N], s0[N], s1[N];
         for (size_t f = 0; f < N; ++f)
         {
-            b0[f] = _mm_set_pd (rb0[f], lb0[f]); b1[f] = _mm_set_pd (rb1[f], lb1[f]); b2[f] = _mm_set_pd (rb2[f], lb2[f]);
-            a1[f] = _mm_set_pd (ra1[f], la1[f]); a2[f] = _mm_set_pd (ra2[f], la2[f]);
-            s0[f] = _mm_set_pd (r0[f], l0[f]); s1[f] = _mm_set_pd (r1[f], l1[f]);
+            b0[f] = SP::make (lb0[f], rb0[f]); b1[f] = SP::make (lb1[f], rb1[f]); b2[f] = SP::make (lb2[f], rb2[f]);
+            a1[f] = SP::make (la1[f], ra1[f]); a2[f] = SP::make (la2[f], ra2[f]);
+            s0[f] = SP::make (l0[f], r0[f]); s1[f] = SP::make (l1[f], r1[f]);
         }
 
-        const auto step = [&] (size_t f, __m128d x)
+        // y = b0 x + s0;  s0 = b1 x - a1 y + s1;  s1 = b2 x - a2 y
+        const auto step = [&] (size_t f, SP::Pair x)
         {
-            const __m128d y = _mm_add_pd (_mm_mul_pd (b0[f], x), s0[f]);
-            s0[f] = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1[f], x), _mm_mul_pd (a1[f], y)), s1[f]);
-            s1[f] = _mm_sub_pd (_mm_mul_pd (b2[f], x), _mm_mul_pd (a2[f], y));
+            const SP::Pair y = SP::add (SP::mul (b0[f], x), s0[f]);
+            s0[f] = SP::add (SP::sub (SP::mul (b1[f], x), SP::mul (a1[f], y)), s1[f]);
+            s1[f] = SP::sub (SP::mul (b2[f], x), SP::mul (a2[f], y));
             return y;
         };
 
         for (; i + 2 <= numSamples; i += 2)
         {
-            const __m128d leftPair = _mm_loadu_pd (leftData + i), rightPair = _mm_loadu_pd (rightData + i);
-            __m128d first = _mm_unpacklo_pd (leftPair, rightPair);
-            __m128d second = _mm_unpackhi_pd (leftPair, rightPair);
+            const SP::Pair leftTwo = SP::loadTwo (leftData + i), rightTwo = SP::loadTwo (rightData + i);
+            SP::Pair first = SP::firstsOf (leftTwo, rightTwo);
+            SP::Pair second = SP::secondsOf (leftTwo, rightTwo);
             for (size_t f = 0; f < N; ++f)
             {
                 first = step (f, first);
                 second = step (f, second);
             }
-            _mm_storeu_pd (leftData + i, _mm_unpacklo_pd (first, second));
-            _mm_storeu_pd (rightData + i, _mm_unpackhi_pd (first, second));
+            SP::storeTwo (leftData + i, SP::firstsOf (first, second));
+            SP::storeTwo (rightData + i, SP::secondsOf (first, second));
         }
 
         for (size_t f = 0; f < N; ++f)
         {
-            l0[f] = _mm_cvtsd_f64 (s0[f]);
-            r0[f] = _mm_cvtsd_f64 (_mm_unpackhi_pd (s0[f], s0[f]));
-            l1[f] = _mm_cvtsd_f64 (s1[f]);
-            r1[f] = _mm_cvtsd_f64 (_mm_unpackhi_pd (s1[f], s1[f]));
+            l0[f] = SP::first (s0[f]);
+            r0[f] = SP::second (s0[f]);
+            l1[f] = SP::first (s1[f]);
+            r1[f] = SP::second (s1[f]);
         }
     }
    #endif

@@ -1,7 +1,9 @@
+#include "dsp/API5500.h"
 #include "dsp/CompressorStage.h"
 #include "dsp/CrestFactorEstimator.h"
 #include "dsp/DecibelMath.h"
 #include "dsp/FollowerStep.h"
+#include "dsp/SmoothedIirFilter.h"
 #include "dsp/StereoPair.h"
 #include "support/Signals.h"
 
@@ -54,7 +56,7 @@ void perSample (const Channel& first, const Channel& second, Channel& pair, Chan
     for (size_t i = 0; i < first.size(); ++i)
     {
         double lanes[2];
-        _mm_storeu_pd (lanes, pairOp (StereoPair::load (first.data(), second.data(), i)));
+        StereoPair::storeTwo (lanes, pairOp (StereoPair::load (first.data(), second.data(), i)));
         pair.insert (pair.end(), { lanes[0], lanes[1] });
         mono.insert (mono.end(), { monoOp (first[i]), monoOp (second[i]) });
     }
@@ -63,15 +65,15 @@ void perSample (const Channel& first, const Channel& second, Channel& pair, Chan
 void followerCase (const Channel& first, const Channel& second, Channel& pair, Channel& mono, bool squares)
 {
     const double attack[2] { 0.3, 0.6 }, release[2] { 0.99, 0.995 };
-    auto pairLevel = _mm_setzero_pd();
+    auto pairLevel = StereoPair::zero();
     double monoLevel[2] {};
     for (size_t i = 0; i < first.size(); ++i)
     {
         const auto x = StereoPair::finiteOrZero (StereoPair::load (first.data(), second.data(), i));
         pairLevel = FollowerStep::nextPair (pairLevel, FollowerStep::rectifyPair (x, squares),
-                                            _mm_set_pd (attack[1], attack[0]), _mm_set_pd (release[1], release[0]));
+                                            StereoPair::make (attack[0], attack[1]), StereoPair::make (release[0], release[1]));
         double lanes[2];
-        _mm_storeu_pd (lanes, pairLevel);
+        StereoPair::storeTwo (lanes, pairLevel);
         pair.insert (pair.end(), { lanes[0], lanes[1] });
 
         const double* inputs[2] { first.data(), second.data() };
@@ -134,6 +136,124 @@ void crestFactorCase (const Channel& first, const Channel& second, Channel& pair
     }
 }
 
+// A recurrence carries a non-finite sample on for ever: the filters take the finite ones
+// (signed zeros kept) and odd block lengths, so the one-sample tail runs too.
+Channel finiteOnly (const Channel& samples)
+{
+    Channel finite (samples);
+    for (auto& x : finite)
+        x = std::isfinite (x) ? x : 0.0;
+    return finite;
+}
+
+constexpr size_t filterBlock = 101;
+
+void settledFilters (SmoothedIirFilter& filter, const std::array<double, 6>& coefficients)
+{
+    filter.prepare ({ 48000.0, 512, 1 });
+    filter.setCoefficients (coefficients);
+    Channel silence (4096, 0.0);
+    for (int i = 0; i < 8; ++i)
+        filter.process (silence.data(), silence.data(), silence.size());
+}
+
+// Distinct, stable second-order responses, so each lane has its own coefficients.
+const std::array<double, 6> iirCoefficients[] { { 0.2, 0.4, 0.2, 1.0, -0.6, 0.25 }, { 0.9, -1.5, 0.7, 1.0, -1.4, 0.6 },
+                                                { 1.1, 0.3, -0.2, 1.0, 0.5, 0.3 }, { 0.5, 0.1, 0.4, 1.0, -0.9, 0.5 } };
+
+// count filters per channel in turn: one pair through processSettledPair, more through the chain.
+void smoothedIirCase (const Channel& first, const Channel& second, Channel& pair, Channel& mono, size_t count)
+{
+    SmoothedIirFilter filters[4][2], monoFilters[4][2];
+    for (size_t f = 0; f < count; ++f)
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            settledFilters (filters[f][ch], iirCoefficients[(f + 2 * ch) % 4]);
+            settledFilters (monoFilters[f][ch], iirCoefficients[(f + 2 * ch) % 4]);
+        }
+
+    Channel pairFirst = finiteOnly (first), pairSecond = finiteOnly (second);
+    Channel monoFirst = pairFirst, monoSecond = pairSecond;
+    for (size_t start = 0; start + filterBlock <= pairFirst.size(); start += filterBlock)
+    {
+        if (count == 1)
+        {
+            pair.push_back ((double) SmoothedIirFilter::processSettledPair (filters[0][0], filters[0][1], pairFirst.data() + start,
+                                                                           pairSecond.data() + start, filterBlock));
+        }
+        else
+        {
+            SmoothedIirFilter* left[] { &filters[0][0], &filters[1][0], &filters[2][0], &filters[3][0] };
+            SmoothedIirFilter* right[] { &filters[0][1], &filters[1][1], &filters[2][1], &filters[3][1] };
+            SmoothedIirFilter::processSettledPairs (left, right, count, pairFirst.data() + start, pairSecond.data() + start, filterBlock);
+            pair.push_back (1.0);
+        }
+        mono.push_back (1.0);
+
+        for (size_t f = 0; f < count; ++f)
+        {
+            monoFilters[f][0].process (monoFirst.data() + start, monoFirst.data() + start, filterBlock);
+            monoFilters[f][1].process (monoSecond.data() + start, monoSecond.data() + start, filterBlock);
+        }
+    }
+    pair.insert (pair.end(), pairFirst.begin(), pairFirst.end());
+    pair.insert (pair.end(), pairSecond.begin(), pairSecond.end());
+    mono.insert (mono.end(), monoFirst.begin(), monoFirst.end());
+    mono.insert (mono.end(), monoSecond.begin(), monoSecond.end());
+}
+
+void configureBand (API5500<double>& band, int channels, int type, double frequency, double quality, double gain)
+{
+    band.prepare ({ 48000.0, 512, (juce::uint32) channels });
+    band.responseType = type;
+    band.frequency = frequency;
+    band.quality = quality;
+    band.baseGain = gain;
+    band.driftAmount = 0.0;
+    band.updateCoefficients();
+    band.timerCallback (band.timerId);
+}
+
+// A high-pass then a cut bell: the stereo pass (one band, or both through processPair)
+// against each band on one channel alone.
+void api5500Case (const Channel& first, const Channel& second, Channel& pair, Channel& mono, bool bothBands)
+{
+    const auto configureBoth = [] (API5500<double>& highPass, API5500<double>& bell, int channels)
+    {
+        configureBand (highPass, channels, API5500<double>::highPass, 80.0, 0.7, 1.0);
+        configureBand (bell, channels, API5500<double>::bell, 1200.0, 1.41, -4.0);
+    };
+    API5500<double> stereoHighPass ("HP"), stereoBell ("B");
+    configureBoth (stereoHighPass, stereoBell, 2);
+    API5500<double> monoHighPass[2] { API5500<double> ("HP"), API5500<double> ("HP") }, monoBell[2] { API5500<double> ("B"), API5500<double> ("B") };
+    for (int ch = 0; ch < 2; ++ch)
+        configureBoth (monoHighPass[ch], monoBell[ch], 1);
+
+    const Channel inputs[2] { finiteOnly (first), finiteOnly (second) };
+    for (size_t start = 0; start + filterBlock <= inputs[0].size(); start += filterBlock)
+    {
+        juce::AudioBuffer<double> stereo (2, (int) filterBlock);
+        for (int ch = 0; ch < 2; ++ch)
+            stereo.copyFrom (ch, 0, inputs[ch].data() + start, (int) filterBlock);
+        juce::dsp::AudioBlock<double> block (stereo);
+        if (bothBands)
+            API5500<double>::processPair (stereoHighPass, stereoBell, block);
+        else
+            stereoHighPass.processBlock (block);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            juce::AudioBuffer<double> single (1, (int) filterBlock);
+            single.copyFrom (0, 0, inputs[ch].data() + start, (int) filterBlock);
+            monoHighPass[ch].processBlock (juce::dsp::AudioBlock<double> (single));
+            if (bothBands)
+                monoBell[ch].processBlock (juce::dsp::AudioBlock<double> (single));
+            pair.insert (pair.end(), stereo.getReadPointer (ch), stereo.getReadPointer (ch) + filterBlock);
+            mono.insert (mono.end(), single.getReadPointer (0), single.getReadPointer (0) + filterBlock);
+        }
+    }
+}
+
 const std::vector<PairCase>& pairCases()
 {
     static const std::vector<PairCase> cases {
@@ -143,7 +263,7 @@ const std::vector<PairCase>& pairCases()
         { "magnitude", [] (auto& a, auto& b, auto& pair, auto& mono)
           { perSample (a, b, pair, mono, StereoPair::magnitude, [] (double x) { return std::abs (x); }); } },
         { "select", [] (auto& a, auto& b, auto& pair, auto& mono)
-          { perSample (a, b, pair, mono, [] (__m128d x) { return StereoPair::select (_mm_cmpgt_pd (x, _mm_setzero_pd()), x, _mm_set1_pd (-1.0)); },
+          { perSample (a, b, pair, mono, [] (StereoPair::Pair x) { return StereoPair::select (StereoPair::greater (x, StereoPair::zero()), x, StereoPair::broadcast (-1.0)); },
                        [] (double x) { return x > 0.0 ? x : -1.0; }); } },
         { "store", [] (auto& a, auto& b, auto& pair, auto& mono)
           {
@@ -182,6 +302,10 @@ const std::vector<PairCase>& pairCases()
        #endif
         { "compressorStageMeasureBlock", compressorStageCase },
         { "crestFactorEstimator", crestFactorCase },
+        { "smoothedIirSettledPair", [] (auto& a, auto& b, auto& pair, auto& mono) { smoothedIirCase (a, b, pair, mono, 1); } },
+        { "smoothedIirSettledChain", [] (auto& a, auto& b, auto& pair, auto& mono) { smoothedIirCase (a, b, pair, mono, 3); } },
+        { "api5500StereoBand", [] (auto& a, auto& b, auto& pair, auto& mono) { api5500Case (a, b, pair, mono, false); } },
+        { "api5500BandPair", [] (auto& a, auto& b, auto& pair, auto& mono) { api5500Case (a, b, pair, mono, true); } },
     };
     return cases;
 }

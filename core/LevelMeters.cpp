@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-#if defined (__SSE2__)
- #include <emmintrin.h>
-#endif
+#include "dsp/StereoPair.h"
 
 namespace
 {
@@ -127,19 +125,20 @@ void LevelMeters::measureBlock (const juce::AudioBuffer<double>& block, int dire
             int i = 0;
            #if defined (__SSE2__)
             // Left and right side by side in one register, two samples a step.
-            const __m128d absMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
-            __m128d sums = _mm_setzero_pd(), magnitudes = _mm_setzero_pd();
+            using SP = StereoPair;
+            const auto absMask = SP::fromBits (SP::broadcastBits (0x7fffffffffffffffLL));
+            SP::Pair sums = SP::zero(), magnitudes = SP::zero();
             for (; i + 2 <= numSamples; i += 2)
             {
-                const __m128d l = _mm_loadu_pd (left + i), r = _mm_loadu_pd (right + i);
-                const __m128d first = _mm_unpacklo_pd (l, r), second = _mm_unpackhi_pd (l, r);
-                sums = _mm_add_pd (sums, _mm_mul_pd (first, first));
-                sums = _mm_add_pd (sums, _mm_mul_pd (second, second));
-                magnitudes = _mm_max_pd (magnitudes, _mm_and_pd (first, absMask));
-                magnitudes = _mm_max_pd (magnitudes, _mm_and_pd (second, absMask));
+                const auto l = SP::loadTwo (left + i), r = SP::loadTwo (right + i);
+                const auto first = SP::firstsOf (l, r), second = SP::secondsOf (l, r);
+                sums = SP::add (sums, SP::mul (first, first));
+                sums = SP::add (sums, SP::mul (second, second));
+                magnitudes = SP::max (magnitudes, SP::bitAnd (first, absMask));
+                magnitudes = SP::max (magnitudes, SP::bitAnd (second, absMask));
             }
-            _mm_storeu_pd (sum, sums);
-            _mm_storeu_pd (magnitude, magnitudes);
+            SP::storeTwo (sum, sums);
+            SP::storeTwo (magnitude, magnitudes);
            #endif
             for (; i < numSamples; ++i)
             {

@@ -105,7 +105,7 @@ TEST (DecibelMath, PairFormsStayWithinTheirBoundsOverTheirWholeRange)
         {
             const double level = row.lowest * std::pow (row.highest / row.lowest, (double) i / steps);
             double db[2];
-            _mm_storeu_pd (db, DecibelMath::levelToDbPair (_mm_set_pd (level * 1.0000001, level)));
+            StereoPair::storeTwo (db, DecibelMath::levelToDbPair (StereoPair::make (level, level * 1.0000001)));
             const long double exact = std::max (20.0L * std::log10 ((long double) level), -100.0L);
             const long double exactHigh = std::max (20.0L * std::log10 ((long double) (level * 1.0000001)), -100.0L);
             worst = std::max (worst, (double) std::max (std::abs (db[0] - exact), std::abs (db[1] - exactHigh)));
@@ -114,7 +114,7 @@ TEST (DecibelMath, PairFormsStayWithinTheirBoundsOverTheirWholeRange)
     }
 
     double zeroAndSubnormal[2];
-    _mm_storeu_pd (zeroAndSubnormal, DecibelMath::levelToDbPair (_mm_set_pd (1.0e-310, 0.0)));
+    StereoPair::storeTwo (zeroAndSubnormal, DecibelMath::levelToDbPair (StereoPair::make (0.0, 1.0e-310)));
     EXPECT_EQ (zeroAndSubnormal[0], -100.0);
     EXPECT_EQ (zeroAndSubnormal[1], -100.0);
 
@@ -128,14 +128,14 @@ TEST (DecibelMath, PairFormsStayWithinTheirBoundsOverTheirWholeRange)
         {
             const double x = row[0] + (row[1] - row[0]) * i / steps;
             double gain[2];
-            _mm_storeu_pd (gain, DecibelMath::exp10Pair (_mm_set_pd (-x, x)));
+            StereoPair::storeTwo (gain, DecibelMath::exp10Pair (StereoPair::make (x, -x)));
             worst = std::max ({ worst, (double) std::abs (gain[0] / std::pow (10.0L, (long double) x) - 1.0L),
                                 (double) std::abs (gain[1] / std::pow (10.0L, (long double) -x) - 1.0L) });
         }
         EXPECT_LE (worst, 1.0e-9) << row[0] << " to " << row[1];
     }
     double unity[2];
-    _mm_storeu_pd (unity, DecibelMath::exp10Pair (_mm_setzero_pd()));
+    StereoPair::storeTwo (unity, DecibelMath::exp10Pair (StereoPair::zero()));
     EXPECT_EQ (unity[0], 1.0);
 }
 #endif

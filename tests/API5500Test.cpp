@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/API5500.h"
+#include "TextureBandSetup.h"
 
 #include <cmath>
 #include <limits>
@@ -16,14 +17,7 @@ class API5500Test : public ::testing::Test {};
 
 void configure (API5500<double>& band, int type, double frequency, double quality, double gain)
 {
-    band.prepare ({ rate, 512, 2 });
-    band.responseType = type;
-    band.frequency = frequency;
-    band.quality = quality;
-    band.baseGain = gain;
-    band.driftAmount = 0.0;
-    band.updateCoefficients();
-    band.timerCallback (band.timerId);
+    configureTextureBand (band, rate, 2, type, frequency, quality, gain);
 }
 
 // Settled peak output over input for a sine, measured over the last second of three.

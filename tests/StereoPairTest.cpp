@@ -6,6 +6,7 @@
 #include "dsp/SmoothedIirFilter.h"
 #include "dsp/StereoPair.h"
 #include "support/Signals.h"
+#include "support/TextureBandSetup.h"
 
 #include <gtest/gtest.h>
 
@@ -202,26 +203,14 @@ void smoothedIirCase (const Channel& first, const Channel& second, Channel& pair
     mono.insert (mono.end(), monoSecond.begin(), monoSecond.end());
 }
 
-void configureBand (API5500<double>& band, int channels, int type, double frequency, double quality, double gain)
-{
-    band.prepare ({ 48000.0, 512, (juce::uint32) channels });
-    band.responseType = type;
-    band.frequency = frequency;
-    band.quality = quality;
-    band.baseGain = gain;
-    band.driftAmount = 0.0;
-    band.updateCoefficients();
-    band.timerCallback (band.timerId);
-}
-
 // A high-pass then a cut bell: the stereo pass (one band, or both through processPair)
 // against each band on one channel alone.
 void api5500Case (const Channel& first, const Channel& second, Channel& pair, Channel& mono, bool bothBands)
 {
     const auto configureBoth = [] (API5500<double>& highPass, API5500<double>& bell, int channels)
     {
-        configureBand (highPass, channels, API5500<double>::highPass, 80.0, 0.7, 1.0);
-        configureBand (bell, channels, API5500<double>::bell, 1200.0, 1.41, -4.0);
+        configureTextureBand (highPass, 48000.0, channels, API5500<double>::highPass, 80.0, 0.7, 1.0);
+        configureTextureBand (bell, 48000.0, channels, API5500<double>::bell, 1200.0, 1.41, -4.0);
     };
     API5500<double> stereoHighPass ("HP"), stereoBell ("B");
     configureBoth (stereoHighPass, stereoBell, 2);

@@ -125,10 +125,12 @@ void PluginProcessor::reset()
         for (auto* ramp : { inputGainRamp.get(), sidechainGainRamp.get(), outputGainRamp.get() })
             ramp->reset();
 
-        // A new instance's mixer starts fully processed and glides to "Mix" in its first blocks.
-        mixer->dryWetMixer.setWetMixProportion (1.0);
+        // The mixer rests at "Mix": a render after a stop mixes right from its first sample
+        // (only a new instance's mixer glides in from fully processed).
+        const double proportion = wetProportion.load();
+        mixer->dryWetMixer.setWetMixProportion (proportion);
         mixer->dryWetMixer.reset();
-        mixer->resetGlide (processSpec.sampleRate, 1.0);
+        mixer->resetGlide (processSpec.sampleRate, proportion);
 
         skippedByHostBypass = false;
         meters.resetMeasurements();

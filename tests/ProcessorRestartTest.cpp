@@ -4,6 +4,7 @@
 #include "core/Identifiers.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -286,8 +287,11 @@ TEST_P (ProcessorReset, OutputAfterResetEqualsAFreshInstances)
     used->reset();
     used->getSubProcessor().setRandomSeed (ProcessorHarness::jitterSeed);
     used.phase = fresh.phase;
-    // The reset keeps the gains: the render after it is not faded in, a new instance's is.
-    holdRampsAtTheirGains (fresh);
+    // A reset keeps the gains and the mix where they stand: the render after it is neither
+    // faded in nor glides to "Mix", a new instance's does both. A reset of an instance that
+    // never ran leaves it fresh but for those two.
+    fresh->reset();
+    fresh->getSubProcessor().setRandomSeed (ProcessorHarness::jitterSeed);
 
     EXPECT_EQ (used->getPeakLevel (0), fresh->getPeakLevel (0));
     EXPECT_EQ (used->getPeakLevel (1), fresh->getPeakLevel (1));
@@ -411,4 +415,108 @@ INSTANTIATE_TEST_SUITE_P (Chain, RenderAfterReset,
                           {
                               return std::to_string ((int) testCase.param.sampleRate)
                                    + (testCase.param.oversampling < 0 ? std::string ("OsOff") : "OsType" + std::to_string (testCase.param.oversampling));
+                          });
+
+//==============================================================================
+namespace
+{
+struct MixResetCase
+{
+    float dryShare;   // "Mix"
+    int oversampling; // -1 off, else "OS Type"
+    int blockSize;
+};
+} // namespace
+
+class MixAfterReset : public ::testing::TestWithParam<MixResetCase> {};
+
+// The first block after a reset mixes at "Mix" from its first sample: what a mixer resting
+// at that proportion gives from the input (as late as the chain) and the wet output of a
+// twin kept fully wet, bit for bit. Gliding in from fully processed instead dipped the
+// opening of every bounce.
+TEST_P (MixAfterReset, FirstBlockMixesAtTheMixsRestingVolumes)
+{
+    const auto c = GetParam();
+    constexpr double rate = 48000.0;
+    ProcessorHarness used (rate, c.blockSize), wet (rate, c.blockSize);
+
+    for (auto* h : { &used, &wet })
+    {
+        h->set (ratioId, 6.0f);
+        h->set (inId, 8.0f);
+        h->set (oversamplingTypeId, (float) juce::jmax (0, c.oversampling));
+        h->set (oversamplingId, c.oversampling < 0 ? 0.0f : 1.0f);
+    }
+    used.set (mixId, c.dryShare);
+    wet.set (mixId, 0.0f);
+
+    juce::Random earlierA (5), earlierB (5);
+    for (int b = 0; b < 6; ++b)
+    {
+        auto x = used.makeBuffer (c.blockSize), y = wet.makeBuffer (c.blockSize);
+        fillProgramme (used, x, earlierA);
+        fillProgramme (wet, y, earlierB);
+        used.process (x);
+        wet.process (y);
+    }
+
+    for (auto* h : { &used, &wet })
+    {
+        (*h)->reset();
+        (*h)->getSubProcessor().setRandomSeed (ProcessorHarness::jitterSeed);
+    }
+
+    juce::Random a (9), b (9);
+    auto input = used.makeBuffer (c.blockSize), wetOut = wet.makeBuffer (c.blockSize);
+    fillProgramme (used, input, a);
+    fillProgramme (wet, wetOut, b);
+    auto out = input;
+    used.process (out);
+    wet.process (wetOut);
+
+    // After the reset the dry path's delay line is empty: the input arrives `latency` late.
+    const int latency = used->getLatencySamples();
+    ASSERT_EQ (latency, c.oversampling < 0 ? 0 : wet->getLatencySamples());
+    juce::AudioBuffer<double> dry (2, c.blockSize), expected (2, c.blockSize);
+    dry.clear();
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        dry.copyFrom (ch, latency, input, ch, 0, c.blockSize - latency);
+        expected.copyFrom (ch, 0, wetOut, ch, 0, c.blockSize);
+    }
+
+    juce::dsp::DryWetMixer<double> resting;
+    resting.setMixingRule (juce::dsp::DryWetMixingRule::sin6dB);
+    resting.setWetMixProportion (1.0 - c.dryShare / 100.0);
+    resting.prepare ({ rate, (juce::uint32) c.blockSize, 2 });
+    resting.pushDrySamples (juce::dsp::AudioBlock<const double> (dry));
+    resting.mixWetSamples (juce::dsp::AudioBlock<double> (expected));
+
+    double largest = 0.0;
+    int first = -1;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < c.blockSize; ++i)
+            if (const double d = std::abs (out.getSample (ch, i) - expected.getSample (ch, i)); d > 0.0)
+            {
+                largest = juce::jmax (largest, d);
+                first = first < 0 ? i : juce::jmin (first, i);
+            }
+    EXPECT_EQ (largest, 0.0) << "first differing sample " << first;
+
+    // Fully dry is the input itself, as late as the chain.
+    if (c.dryShare == 100.0f)
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (std::memcmp (out.getReadPointer (ch), dry.getReadPointer (ch), sizeof (double) * (size_t) c.blockSize), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Chain, MixAfterReset,
+                          ::testing::Values (MixResetCase { 100.0f, -1, 512 }, MixResetCase { 100.0f, 0, 512 },
+                                             MixResetCase { 100.0f, 0, 8192 }, MixResetCase { 50.0f, -1, 512 },
+                                             MixResetCase { 50.0f, 0, 512 }, MixResetCase { 50.0f, -1, 8192 }),
+                          [] (const auto& testCase)
+                          {
+                              const auto& p = testCase.param;
+                              return "Mix" + std::to_string ((int) p.dryShare)
+                                   + (p.oversampling < 0 ? std::string ("OsOff") : "OsType" + std::to_string (p.oversampling))
+                                   + "Block" + std::to_string (p.blockSize);
                           });

@@ -250,8 +250,18 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
 
     const int maximumBlock = juce::jmax (1, maximumExpectedSamplesPerBlock);
 
-    // The editor calls this while the host may be streaming: hold the block out.
-    const juce::ScopedLock sl (getCallbackLock());
+    {
+        // The editor calls this while the host may be streaming: hold the block out.
+        const juce::ScopedLock sl (getCallbackLock());
+        prepareChain (sampleRate, maximumBlock);
+    }
+
+    // Hosts read the latency as soon as this returns (a VST3 host right after activating us).
+    reportLatency();
+}
+
+void PluginProcessor::prepareChain (double sampleRate, int maximumBlock)
+{
 
     stk::DSPClient::setSampleRate (dspContext, sampleRate);
 
@@ -602,6 +612,9 @@ void PluginProcessor::updateLatency()
 
 void PluginProcessor::reportLatency()
 {
+    // The message thread's timer and a host's thread preparing us or restoring a state may
+    // report at once; the framework keeps the value in a plain int.
+    const juce::ScopedLock sl (latencyLock);
     if (const int latency = latencyToReport.load(); latency != getLatencySamples())
         setLatencySamples (latency);
 }
@@ -789,8 +802,13 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     sanitiseParameterValues (*xml);
 
-    const juce::ScopedLock sl (stateLock);
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    {
+        const juce::ScopedLock sl (stateLock);
+        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    }
+
+    // A host reads the latency of the restored state right after this returns.
+    reportLatency();
 }
 
 void PluginProcessor::sanitiseParameterValues (juce::XmlElement& xml) const

@@ -219,9 +219,15 @@ private:
     bool canProcess (int numChannels, int numSamples) const noexcept;
     static void replaceNonFinite (juce::AudioBuffer<double>& buffer) noexcept;
 
-    // Any thread records the latency; only the message thread reports it to the host.
+    // Any thread records the latency. A change that arrives with a block waits for the
+    // message thread's timer to report it; preparing and restoring a state report it
+    // before they return, on whatever thread the host calls them.
     void updateLatency();
     void reportLatency();
+    juce::CriticalSection latencyLock;
+
+    // prepareToPlay's work, under the callback lock.
+    void prepareChain (double sampleRate, int maximumBlock);
 
     // Audio-thread scratch, sized by prepareToPlay for its maximum block.
     juce::AudioBuffer<double> hostDoubleBuffer;

@@ -148,7 +148,7 @@ TEST (ProcessorThreads, ControlFlagsAndTheChangeTimerWhileAutomationRuns)
         if (round % 2 == 0)
             p.startTimer (PluginProcessor::presetChangeTimerId, 1000);
         else
-            p.stopTimer (0);
+            p.stopTimer (PluginProcessor::presetChangeTimerId);
         p.timerCallback (PluginProcessor::presetChangeTimerId);
 
         const int target = blocksDone.load() + 1;
@@ -163,7 +163,7 @@ TEST (ProcessorThreads, ControlFlagsAndTheChangeTimerWhileAutomationRuns)
         EXPECT_EQ (p.getControlFlag (id), (199 + id.length()) % 2 != 0) << id;
 
     // Settled: with timer 0 stopped a change is not marked; running, it is.
-    p.stopTimer (0);
+    p.stopTimer (PluginProcessor::presetChangeTimerId);
     h.set (ratioId, 0.0f);
     p.setPresetChangePending (false);
     std::thread ([&] { h.set (ratioId, 4.0f); }).join();
@@ -172,5 +172,62 @@ TEST (ProcessorThreads, ControlFlagsAndTheChangeTimerWhileAutomationRuns)
     std::thread ([&] { h.set (ratioId, 5.0f); }).join();
     EXPECT_TRUE (p.isPresetChangePending());
     EXPECT_FLOAT_EQ (p.getMirroredValue (ratioId), 5.0f);
-    p.stopTimer (0);
+    p.stopTimer (PluginProcessor::presetChangeTimerId);
 }
+
+// What a host reads right after it prepares us or restores a state, from a thread that
+// is not the message thread: the latency of the setting, with no timer tick between.
+namespace
+{
+struct LatencyCase { double sampleRate; int oversampling; int latency; };   // oversampling -1 off, else "OS Type"
+}
+
+class LatencyOnAHostThread : public ::testing::TestWithParam<LatencyCase> {};
+
+TEST_P (LatencyOnAHostThread, IsRightWhenPreparingOrRestoringReturns)
+{
+    const auto c = GetParam();
+    ProcessorHarness source (c.sampleRate, 512), restored (c.sampleRate, 512), activated (c.sampleRate, 512);
+    source.set (oversamplingTypeId, (float) juce::jmax (0, c.oversampling));
+    source.set (oversamplingId, c.oversampling < 0 ? 0.0f : 1.0f);
+    ASSERT_EQ (source->getLatencySamples(), c.latency) << "the message thread reports at once";
+
+    juce::MemoryBlock state;
+    source->getStateInformation (state);
+
+    // A state restored on a host thread (the OS setting off first, so the case changes it).
+    restored.set (oversamplingId, c.oversampling < 0 ? 1.0f : 0.0f);
+    int afterRestore = -1;
+    std::thread ([&]
+    {
+        restored->setStateInformation (state.getData(), (int) state.getSize());
+        afterRestore = restored->getLatencySamples();
+    }).join();
+    EXPECT_EQ (afterRestore, c.latency) << "right after setStateInformation";
+
+    // The setting arrives as automation does, off the message thread: that waits for the
+    // timer. Then the host activates us, as it does before it streams.
+    int beforeActivation = -1, afterActivation = -1;
+    std::thread ([&]
+    {
+        activated.set (oversamplingTypeId, (float) juce::jmax (0, c.oversampling));
+        activated.set (oversamplingId, c.oversampling < 0 ? 0.0f : 1.0f);
+        beforeActivation = activated->getLatencySamples();
+        activated->prepareToPlay (c.sampleRate, 512);
+        afterActivation = activated->getLatencySamples();
+    }).join();
+    EXPECT_EQ (beforeActivation, 0) << "a change from another thread is left to the timer";
+    EXPECT_EQ (afterActivation, c.latency) << "right after prepareToPlay";
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, LatencyOnAHostThread,
+                          ::testing::Values (LatencyCase { 48000.0, -1, 0 }, LatencyCase { 44100.0, 0, 20 },
+                                             LatencyCase { 48000.0, 0, 20 }, LatencyCase { 96000.0, 0, 20 },
+                                             LatencyCase { 44100.0, 1, 49 }, LatencyCase { 48000.0, 1, 49 },
+                                             LatencyCase { 96000.0, 1, 49 }, LatencyCase { 44100.0, 2, 64 },
+                                             LatencyCase { 48000.0, 2, 64 }, LatencyCase { 96000.0, 2, 59 }),
+                          [] (const auto& testCase)
+                          {
+                              return std::to_string ((int) testCase.param.sampleRate)
+                                   + (testCase.param.oversampling < 0 ? std::string ("OsOff") : "OsType" + std::to_string (testCase.param.oversampling));
+                          });

@@ -760,11 +760,11 @@ void PluginProcessor::timerCallback (int timerID)
             break;
 
         case textureHighPassTimerId:
-            subProcessor.textureHighPass.timerCallback (subProcessor.textureHighPass.timerId);
+            subProcessor.redrawTextureBand (subProcessor.textureHighPass);
             break;
 
         case textureBellTimerId:
-            subProcessor.textureBell.timerCallback (subProcessor.textureBell.timerId);
+            subProcessor.redrawTextureBand (subProcessor.textureBell);
             break;
 
         case gainReductionTimerId:

@@ -325,6 +325,8 @@ void SubProcessor::prepareFilters (const juce::dsp::ProcessSpec& rateSpec)
 
 void SubProcessor::prepareTextureBands()
 {
+    const juce::ScopedLock sl (textureDrawLock);
+
     textureBell.responseType = API5500<double>::bell;
     textureHighPass.responseType = API5500<double>::highPass;
     textureBell.prepare (spec);
@@ -357,6 +359,12 @@ void SubProcessor::prepareTextureBands()
     bell.timerCallback (bell.timerId);
     bell.timerIntervalMs = row->bellTimer;
     bell.timerCallback (bell.timerId);
+}
+
+void SubProcessor::redrawTextureBand (API5500<double>& band)
+{
+    const juce::ScopedLock sl (textureDrawLock);
+    band.timerCallback (band.timerId);
 }
 
 //==============================================================================

@@ -144,9 +144,13 @@ public:
     int numChannels = 1;
     int highPassMode = 0;
     // The texture bands: a bell near 20 Hz and a high-pass below it. Their gains are
-    // redrawn by the owner's timer calling timerCallback at timerIntervalMs.
+    // redrawn by the owner's timer calling redrawTextureBand at timerIntervalMs.
     API5500<double> textureBell { "TXTR" };
     API5500<double> textureHighPass { "TXHP" };
+    // A redraw of textureBell or textureHighPass for the owner's message-thread timer. It
+    // shares each band's generator and settings with prepareTextureBands, which runs on
+    // whatever thread the host prepares from.
+    void redrawTextureBand (API5500<double>& band);
     std::unique_ptr<OversamplingManager> oversampling;
     std::atomic<float> latencySamples { 0.0f };
     std::atomic<int> highPassEnabled { 1 };
@@ -169,6 +173,10 @@ public:
     Dormant dormant;
 
 private:
+    // Held by prepareTextureBands and redrawTextureBand; never on the audio thread, which
+    // reads only the bands' atomic gains.
+    juce::CriticalSection textureDrawLock;
+
     void oversamplingFollowUp();
     void applyPendingRate();
     void updateMeter (juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>& meter, double reduction, int numSamples) noexcept;

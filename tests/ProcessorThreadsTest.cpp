@@ -175,6 +175,39 @@ TEST (ProcessorThreads, ControlFlagsAndTheChangeTimerWhileAutomationRuns)
     p.stopTimer (PluginProcessor::presetChangeTimerId);
 }
 
+// A host prepares from a thread of its own while the message thread's timers redraw the
+// texture bands: both draw from each band's generator and read its settings.
+TEST (ProcessorThreads, PreparingOnAHostThreadWhileTheTextureTimersRun)
+{
+    ProcessorHarness h (44100.0, 256);
+    auto& p = *h;
+    std::atomic<bool> done { false };
+
+    std::thread host ([&]
+    {
+        for (int round = 0; round < 30; ++round)
+            p.prepareToPlay (round % 2 == 0 ? 48000.0 : 44100.0, 256);
+        done.store (true);
+    });
+
+    int redraws = 0;
+    while (! done.load() || redraws < 60)
+    {
+        p.timerCallback (PluginProcessor::textureHighPassTimerId);
+        p.timerCallback (PluginProcessor::textureBellTimerId);
+        ++redraws;
+    }
+    host.join();
+
+    // Each redraw lands within the band's drift of its base gain.
+    auto& sub = p.getSubProcessor();
+    for (const auto* band : { &sub.textureBell, &sub.textureHighPass })
+    {
+        EXPECT_GE (band->getStaticGain(), band->baseGain) << band->getName();
+        EXPECT_LT (band->getStaticGain(), band->baseGain * (1.0 + 0.01 * band->driftAmount)) << band->getName();
+    }
+}
+
 // What a host reads right after it prepares us or restores a state, from a thread that
 // is not the message thread: the latency of the setting, with no timer tick between.
 namespace

@@ -970,6 +970,11 @@ void PluginProcessor::switchStateSlot (int slot)
     // Installed like a host's state: each change it forwards takes the callback lock by
     // itself (see loadPresetState for why the lock is not held around it).
     const bool toB = slot != 0;
+
+    // Switching to the active slot would store the live state over the other slot.
+    if ((toB ? 1 : 0) == activeStateSlot)
+        return;
+
     auto& leaving = toB ? stateSlotA : stateSlotB;
     const auto& entering = toB ? stateSlotB : stateSlotA;
     activeStateSlot = toB ? 1 : 0;

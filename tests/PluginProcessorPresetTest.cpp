@@ -245,4 +245,14 @@ TEST (ProcessorPresets, SwitchingAndCopyingSlotsMovesTheLiveState)
     EXPECT_EQ (ratioIn (p.getStateSlot (1)), 6.0);
     EXPECT_FLOAT_EQ (ratioOf (p), 4.0f);
     EXPECT_FLOAT_EQ (p.getMirroredValue (ratioId), 4.0f);
+
+    // Asking for the slot already in use changes nothing: neither slot, nor the live state.
+    set (3.0f);
+    const auto slotA = p.getStateSlot (0), slotB = p.getStateSlot (1);
+    p.switchStateSlot (0);
+    EXPECT_EQ (p.getActiveStateSlot(), 0);
+    EXPECT_EQ (p.getStateSlot (0), slotA);
+    EXPECT_EQ (p.getStateSlot (1), slotB);
+    EXPECT_EQ (ratioIn (p.getStateSlot (1)), 6.0);
+    EXPECT_FLOAT_EQ (ratioOf (p), 3.0f);
 }

@@ -48,6 +48,11 @@ SubProcessor::SubProcessor (const DspContext& context, const juce::String& proce
 {
     for (auto& value : publishedReduction)
         value.store (0.0);
+
+    // The manager is built with type 1; here it takes the type the "OS Type" mirror holds,
+    // so a state restored before the first preparation (one that leaves "OS Type" at its
+    // default and no listener call) reports the latency of the type it shows.
+    oversampling->type = (int) oversamplingType.load();
 }
 
 SubProcessor::Dormant::Dormant (const DspContext& context)

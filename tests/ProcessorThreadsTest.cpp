@@ -238,6 +238,19 @@ TEST_P (LatencyOnAHostThread, IsRightWhenPreparingOrRestoringReturns)
     }).join();
     EXPECT_EQ (afterRestore, c.latency) << "right after setStateInformation";
 
+    // A host may restore a session's state before it first prepares us.
+    ScopedDocumentsRoot documents;
+    PluginProcessor unprepared;
+    int beforePreparing = -1;
+    std::thread ([&]
+    {
+        unprepared.setStateInformation (state.getData(), (int) state.getSize());
+        beforePreparing = unprepared.getLatencySamples();
+    }).join();
+    // Before any preparation the rate is unknown: type 2 takes the factor of 44.1 and 48 kHz.
+    const int unpreparedLatency = c.oversampling == 2 ? 64 : c.latency;
+    EXPECT_EQ (beforePreparing, unpreparedLatency) << "restored before the first prepareToPlay";
+
     // The setting arrives as automation does, off the message thread: that waits for the
     // timer. Then the host activates us, as it does before it streams.
     int beforeActivation = -1, afterActivation = -1;

@@ -3,6 +3,7 @@
 #include "HostedView.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor")
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
@@ -193,6 +194,22 @@ Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
     return visitor.component;
 }
 
+// What a host reads from the plug-in itself, IAudioProcessor::getLatencySamples: the
+// hosting layer's own copy is refreshed only by a restart request, which comes later.
+int pluginLatency (juce::AudioPluginInstance& instance)
+{
+    auto* component = componentOf (instance);
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    if (component == nullptr
+        || component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &processor) != Steinberg::kResultOk
+        || processor == nullptr)
+        return -1;
+
+    const auto latency = (int) processor->getLatencySamples();
+    processor->release();
+    return latency;
+}
+
 juce::String channelsText (int count)
 {
     return juce::String (count) + (count == 1 ? " channel" : " channels");
@@ -246,8 +263,8 @@ bool HostChecks::run (const juce::String& group)
     else if (group == "state")  checkState();
     else if (group == "presets") checkPresets();
     else if (group == "compress") checkCompression();
-    else if (group == "oversampling") checkOversampling();
-    else if (group == "restart") checkRestart();
+    else if (group == "oversampling") { checkOversampling(); checkLatencyAtActivation(); }
+    else if (group == "restart") { checkRestart(); checkMixAfterReset(); }
     else if (group == "sidechain") { checkSidechainRouting(); checkSidechainSession(); }
     else if (group == "editor") checkEditor();
     else return false;
@@ -934,6 +951,124 @@ void HostChecks::checkRestart()
 
     for (auto* instance : { used.get(), other.get(), fresh.get() })
         instance->releaseResources();
+}
+
+void HostChecks::checkLatencyAtActivation()
+{
+    // A host reads the latency right after it restores a state and right after it
+    // activates the plug-in, with no message loop run in between. The oversampling
+    // setting comes with a saved state, as when a session opens.
+    struct Case { const char* setting; float on, type; int latency44, latency48, latency96; };
+    const Case cases[] = { { "OS SW off", 0.0f, 0.0f, 0, 0, 0 },
+                           { "OS Type 0", 1.0f, 0.0f, 20, 20, 20 },
+                           { "OS Type 1", 1.0f, 0.5f, 49, 49, 49 },
+                           { "OS Type 2", 1.0f, 1.0f, 64, 64, 59 } };
+    constexpr int n = 512;
+
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock state;
+        {
+            auto source = createPreparedInstance (44100.0, n);
+            if (source == nullptr)
+                return;
+            setNormalised (*source, "OS Type", c.type);
+            setNormalised (*source, "OS SW", c.on);
+            Stream (*source, { 440.0, 44100.0, 0.1f }, n).run (1); // delivers the changes
+            source->getStateInformation (state);
+            source->releaseResources();
+        }
+
+        const std::pair<double, int> rates[] = { { 44100.0, c.latency44 }, { 48000.0, c.latency48 }, { 96000.0, c.latency96 } };
+        auto instance = createInstance (rates[0].first, n);
+        if (instance == nullptr)
+            return;
+
+        // Opened with a session whose instance ran with the other setting.
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        const int restored = pluginLatency (*instance);
+        expect (restored == c.latency44, juce::String (c.setting) + ": right after a state restore the plug-in reports "
+                                              + juce::String (c.latency44) + " samples", juce::String (restored));
+
+        // Activated at each rate in turn; a change of rate changes the factor of type 2.
+        for (const auto& [rate, latency] : rates)
+        {
+            instance->releaseResources();
+            instance->prepareToPlay (rate, n);
+            const int activated = pluginLatency (*instance);
+            expect (activated == latency, juce::String (c.setting) + ": right after activation at " + juce::String (rate / 1000.0, 1)
+                                              + " kHz the plug-in reports " + juce::String (latency) + " samples",
+                    juce::String (activated));
+        }
+
+        instance->releaseResources();
+    }
+}
+
+void HostChecks::checkMixAfterReset()
+{
+    // After a stream and a host reset (a bounce or a transport start follows one), the
+    // first block mixes at "Mix" from its first sample. "Out" at -24 dB sets the processed
+    // signal far from the input, so a mixer still gliding from fully processed shows.
+    struct Case { bool oversampling; int blockSize; };
+    for (const auto& c : { Case { false, 512 }, Case { true, 512 }, Case { false, 8192 }, Case { true, 8192 } })
+    {
+        constexpr double rate = 44100.0;
+        const int latency = c.oversampling ? 20 : 0;
+        const juce::String what = juce::String (c.oversampling ? "OS SW on" : "OS SW off") + ", "
+                                + juce::String (c.blockSize) + "-sample blocks";
+
+        auto dry = createPreparedInstance (rate, c.blockSize);
+        auto mixed = createPreparedInstance (rate, c.blockSize);
+        auto wet = createPreparedInstance (rate, c.blockSize);
+        if (dry == nullptr || mixed == nullptr || wet == nullptr)
+            return;
+
+        const std::pair<juce::AudioPluginInstance*, float> mixes[] = { { dry.get(), 1.0f }, { mixed.get(), 0.5f }, { wet.get(), 0.0f } };
+        const SineSource sine { 220.0, rate, 0.5f };
+        for (const auto& [instance, mix] : mixes)
+        {
+            setNormalised (*instance, "Ratio", 1.0f);
+            setNormalised (*instance, "Out", 0.0f);
+            setNormalised (*instance, "Sub SW", 1.0f);
+            setNormalised (*instance, "OS Type", 0.0f);
+            setNormalised (*instance, "OS SW", c.oversampling ? 1.0f : 0.0f);
+            setNormalised (*instance, "Mix", mix);
+            Stream (*instance, sine, c.blockSize).run ((int) (rate / c.blockSize) + 1);
+            instance->reset();
+        }
+
+        Stream fullyDry (*dry, sine, c.blockSize), half (*mixed, sine, c.blockSize), fullyWet (*wet, sine, c.blockSize);
+        for (auto* stream : { &fullyDry, &half, &fullyWet })
+            stream->run (1);
+
+        // "Mix" 100: the input, as late as the chain, and silence before it (the dry path's
+        // delay line starts empty after a reset).
+        double beforeLatency = 0.0;
+        for (int i = 0; i < latency; ++i)
+            beforeLatency = juce::jmax (beforeLatency, (double) std::abs (fullyDry.output[(size_t) i]));
+        const double dryDifference = fullyDry.largestDifference (0, latency);
+        expect (fullyDry.finite && dryDifference == 0.0 && beforeLatency == 0.0,
+                what + ": after a reset \"Mix\" 100 gives the input " + juce::String (latency) + " samples late from sample 0",
+                "largest difference " + juce::String (dryDifference, 6) + ", before the latency " + juce::String (beforeLatency, 6));
+
+        // "Mix" 50: the mixer's resting volumes for 50 %, 0.5 and 0.5, on the input as late as
+        // the chain and the processed signal of a twin kept fully wet. The two instances'
+        // wall-clock drift sets them apart by a fraction of a percent of the processed part.
+        double halfDifference = 0.0;
+        for (size_t i = 0; i < half.output.size(); ++i)
+        {
+            const double late = i >= (size_t) latency ? (double) half.input[i - (size_t) latency] : 0.0;
+            const double expected = 0.5 * late + 0.5 * (double) fullyWet.output[i];
+            halfDifference = juce::jmax (halfDifference, std::abs ((double) half.output[i] - expected));
+        }
+        expect (half.finite && fullyWet.finite && halfDifference < 0.002,
+                what + ": after a reset \"Mix\" 50 mixes the first block at its resting volumes, 0.5 and 0.5",
+                "largest difference " + juce::String (halfDifference, 6));
+
+        for (auto* instance : { dry.get(), mixed.get(), wet.get() })
+            instance->releaseResources();
+    }
 }
 
 //==============================================================================

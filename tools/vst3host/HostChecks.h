@@ -42,6 +42,10 @@ private:
     void checkCompression();
     void checkOversampling();
     void checkRestart();
+    // What the host reads right after a state restore and an activation, and what the first
+    // block after a reset mixes.
+    void checkLatencyAtActivation();
+    void checkMixAfterReset();
     void checkEditor();
     void checkEditorAtImposedSize (juce::AudioPluginInstance&);
 

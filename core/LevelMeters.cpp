@@ -24,7 +24,7 @@ void offerHighest (std::atomic<Value>& slot, Value level) noexcept
 
 LevelMeters::LevelMeters()
 {
-    resetMeters (sampleRate);
+    resetMeters (sampleRate.load());
 }
 
 //==============================================================================
@@ -55,7 +55,7 @@ void LevelMeters::resetLevelHistories (const juce::dsp::ProcessSpec& spec)
 void LevelMeters::resetDisplays()
 {
     displaysNeedReset.store (false);
-    resetMeters (sampleRate);
+    resetMeters (sampleRate.load());
     lastAverageLevels.fill (-90.0);
 }
 

@@ -24,6 +24,10 @@ public:
     //==============================================================================
     // Message thread. The displayed peaks glide at the given rate.
     void resetMeters (double sampleRate);
+    // Any thread: the rate the next reset glides at (a preparation off the message thread
+    // sets it and asks for a reset).
+    void setSampleRate (double rate) noexcept { sampleRate.store (rate); }
+    double getSampleRate() const noexcept { return sampleRate.load(); }
     // The averaging window follows the block size: shorter blocks, longer window.
     void resetLevelHistories (const juce::dsp::ProcessSpec& spec);
     // Back to what resetMeters leaves, with the averages as a new instance shows them.
@@ -53,7 +57,7 @@ private:
     void updateAverageLevel (float level, int slot);
     void applyPendingLevels();
 
-    double sampleRate = 44100.0;
+    std::atomic<double> sampleRate { 44100.0 };
 
     // Owned by the message thread.
     std::array<LinearSmoothed, 4> peakMeters;

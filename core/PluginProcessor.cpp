@@ -282,7 +282,14 @@ void PluginProcessor::prepareChain (double sampleRate, int maximumBlock)
     mixer->dryWetMixer.prepare (processSpec);
     mixer->resetGlide (processSpec.sampleRate, mixer->proportionGlide.getTargetValue());
 
-    meters.resetMeters (processSpec.sampleRate);
+    // The displayed peaks belong to the message thread; from elsewhere, timer 8 resets them.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        meters.resetMeters (processSpec.sampleRate);
+    else
+    {
+        meters.setSampleRate (processSpec.sampleRate);
+        meters.requestDisplayReset();
+    }
     startTimer (peakMeterTimerId, 50);
     meters.resetLevelHistories (processSpec);
     startTimer (levelHistoryTimerId, 50);
@@ -742,8 +749,6 @@ void PluginProcessor::timerCallback (int timerID)
 
     reportLatency();
 
-    const int skipSamples = (int) ((float) processSpec.sampleRate * 0.1f);
-
     switch (timerID)
     {
         case presetChangeTimerId:
@@ -752,7 +757,8 @@ void PluginProcessor::timerCallback (int timerID)
             break;
 
         case peakMeterTimerId:
-            meters.tickPeakMeters (skipSamples);
+            // The rate a host thread's preparation may be changing: the meters' own copy.
+            meters.tickPeakMeters ((int) ((float) meters.getSampleRate() * 0.1f));
             break;
 
         case levelHistoryTimerId:

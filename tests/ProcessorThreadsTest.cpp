@@ -176,7 +176,8 @@ TEST (ProcessorThreads, ControlFlagsAndTheChangeTimerWhileAutomationRuns)
 }
 
 // A host prepares from a thread of its own while the message thread's timers redraw the
-// texture bands: both draw from each band's generator and read its settings.
+// texture bands (both draw from each band's generator and read its settings) and tick
+// the peak meters (whose displayed values a preparation resets).
 TEST (ProcessorThreads, PreparingOnAHostThreadWhileTheTextureTimersRun)
 {
     ProcessorHarness h (44100.0, 256);
@@ -195,6 +196,7 @@ TEST (ProcessorThreads, PreparingOnAHostThreadWhileTheTextureTimersRun)
     {
         p.timerCallback (PluginProcessor::textureHighPassTimerId);
         p.timerCallback (PluginProcessor::textureBellTimerId);
+        p.timerCallback (PluginProcessor::peakMeterTimerId);
         ++redraws;
     }
     host.join();

@@ -13,7 +13,8 @@
 //
 //   ORVELLE_WRITE_GOLDEN=1 ./build/tests/OrvelleTests --gtest_filter='*GoldenChain*'
 //
-// (it writes into the source tree; commit the files with the change that explains them).
+// (it writes into the source tree and then fails, so a regeneration never passes
+// unnoticed; commit the files with the change that explains them).
 //
 // By default a sample may differ from its reference by 1e-6 of full scale; with
 //
@@ -259,7 +260,8 @@ TEST_P (GoldenChain, MatchesTheKeptReference)
     if (writingReference())
     {
         writeReference (file, actual);
-        GTEST_SKIP() << "wrote " << file.getFullPathName();
+        ADD_FAILURE() << "wrote " << file.getFullPathName() << "; references are made on purpose";
+        return;
     }
 
     Render expected;
@@ -268,17 +270,21 @@ TEST_P (GoldenChain, MatchesTheKeptReference)
     ASSERT_EQ (actual.samples.size(), expected.samples.size());
     ASSERT_EQ (actual.latencies, expected.latencies);
 
+    // A NaN compares false with everything: counted apart, so no later difference hides it.
     double worst = 0.0;
-    size_t worstIndex = 0;
+    size_t worstIndex = 0, nonFinite = 0;
     for (size_t i = 0; i < actual.samples.size(); ++i)
     {
         const double difference = std::abs (actual.samples[i] - expected.samples[i]);
-        if (! (difference <= worst))
+        if (! std::isfinite (difference))
+            ++nonFinite;
+        else if (difference > worst)
         {
             worst = difference;
             worstIndex = i;
         }
     }
+    EXPECT_EQ (nonFinite, 0u) << "samples that are not finite, or differ by a NaN or infinity";
     RecordProperty ("largestDifference", juce::String (worst, 20).toStdString());
     if (exact)
         EXPECT_EQ (std::memcmp (actual.samples.data(), expected.samples.data(), actual.samples.size() * sizeof (double)), 0)

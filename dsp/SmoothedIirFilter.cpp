@@ -80,8 +80,9 @@ void SmoothedIirFilter::process (const double* input, double* output, size_t num
     // so the plain recurrence gives the same samples for less work.
     const bool settled = isSettled();
 
-    // A settled filter whose numerator equals its denominator gives back its input:
-    // exactly with an empty state, up to rounding when normalising moved b0 off 1.
+    // A settled filter whose numerator equals its denominator passes its input. Exact only
+    // with an empty state and b0 at 1; otherwise it differs from the recurrence, which would
+    // ring out the state left from the glide and rounds differently (isSettledFlat).
     if (settled && order > 0 && (isSettledIdentity() || flatTarget.load (std::memory_order_relaxed)))
     {
         state.fill (0.0);

@@ -43,9 +43,10 @@ public:
     static bool processSettledPair (SmoothedIirFilter& left, SmoothedIirFilter& right,
                                     double* leftData, double* rightData, size_t numSamples) noexcept;
 
-    // True when the coefficients have settled on a response that is flat by construction:
-    // a block would then give back its input up to rounding, so process skips it and
-    // empties the state, which is where such a filter's state stays.
+    // True when the coefficients have settled on a response that is flat by construction;
+    // process then passes the block and empties the state. Not bit for bit the full
+    // recurrence: what the state still held from the glide is dropped instead of rung out,
+    // and the rounding differs (the chain's output moves by up to 1e-5 of full scale).
     bool isSettledFlat() const noexcept;
 
     // True when processSettledPair would take this filter: settled, second order, not

@@ -9,6 +9,8 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 # The golden reference of the chain is compared bit for bit.
 export ORVELLE_GOLDEN_EXACT=1
+# A variable left exported by hand would otherwise rewrite every reference.
+unset ORVELLE_WRITE_GOLDEN
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest --test-dir build-tsan --output-on-failure -j"$jobs"
 ASAN_OPTIONS="halt_on_error=1 detect_leaks=1" \

@@ -1,6 +1,8 @@
 #include "dsp/SmoothedIirFilter.h"
 #include "dsp/StereoPair.h"
 
+#include <algorithm>
+
 namespace
 {
     constexpr double snapThreshold = (double) 1.0e-8f;
@@ -80,10 +82,10 @@ void SmoothedIirFilter::process (const double* input, double* output, size_t num
     // so the plain recurrence gives the same samples for less work.
     const bool settled = isSettled();
 
-    // A settled filter whose numerator equals its denominator passes its input. Exact only
-    // with an empty state and b0 at 1; otherwise it differs from the recurrence, which would
-    // ring out the state left from the glide and rounds differently (isSettledFlat).
-    if (settled && order > 0 && (isSettledIdentity() || flatTarget.load (std::memory_order_relaxed)))
+    // A settled filter whose numerator equals its denominator passes its input once the
+    // state the glide left has rung out (isSettledFlat). From an empty state the recurrence
+    // gives exactly that too: each feedback term cancels its feed-forward twin.
+    if (settled && order > 0 && (isSettledIdentity() || flatTarget.load (std::memory_order_relaxed)) && stateIsEmpty())
     {
         state.fill (0.0);
         if (input != output)
@@ -310,7 +312,13 @@ bool SmoothedIirFilter::isSettledFlat() const noexcept
 {
     const auto currentOrder = juce::jmin (maximumOrder, orderFor (numCoefficients.load (std::memory_order_acquire)));
     return order == currentOrder && order > 0 && ! bypassed && isSettled()
-           && (flatTarget.load (std::memory_order_relaxed) || isSettledIdentity());
+           && (flatTarget.load (std::memory_order_relaxed) || isSettledIdentity()) && stateIsEmpty();
+}
+
+bool SmoothedIirFilter::stateIsEmpty() const noexcept
+{
+    // The end of every block snaps a negligible state to exactly 0.
+    return std::all_of (state.begin(), state.begin() + (std::ptrdiff_t) order, [] (double s) { return s == 0.0; });
 }
 
 bool SmoothedIirFilter::isSettledIdentity() const noexcept

@@ -43,10 +43,10 @@ public:
     static bool processSettledPair (SmoothedIirFilter& left, SmoothedIirFilter& right,
                                     double* leftData, double* rightData, size_t numSamples) noexcept;
 
-    // True when the coefficients have settled on a response that is flat by construction;
-    // process then passes the block and empties the state. Not bit for bit the full
-    // recurrence: what the state still held from the glide is dropped instead of rung out,
-    // and the rounding differs (the chain's output moves by up to 1e-5 of full scale).
+    // True when the coefficients have settled on a response that is flat by construction
+    // and the state left from the glide has rung out (snapped to 0); process then passes
+    // the block, bit for bit what the recurrence would give. Skipping while the state still
+    // rang dropped it (up to 1e-5 of full scale in the chain's output).
     bool isSettledFlat() const noexcept;
 
     // True when processSettledPair would take this filter: settled, second order, not
@@ -86,6 +86,7 @@ private:
     void matchOrder() noexcept;
     bool isSettled() const noexcept;
     bool isSettledIdentity() const noexcept;
+    bool stateIsEmpty() const noexcept;
 
     static size_t orderFor (size_t numCoefficients) noexcept  { return (numCoefficients - 1) / 2; }
 

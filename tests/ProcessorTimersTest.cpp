@@ -35,7 +35,7 @@ TEST (ProcessorTimers, MeterTimersStartWithPreparationAndTheGainReductionTimerOn
     EXPECT_FLOAT_EQ (aax->getValueTreeState().getParameter (gainReductionId)->getValue(), 0.0f);
 }
 
-TEST (ProcessorTimers, ChangesMarkThePresetOnlyWhileTimerZeroRuns)
+TEST (ProcessorTimers, ChangesMarkThePresetOnlyWhileThePresetChangeTimerRuns)
 {
     ProcessorHarness h;
     h.set (ratioId, 4.0f);

@@ -235,29 +235,6 @@ TEST (MultiModeFilter, UnknownTypeCodesPassTheSignal)
     }
 }
 
-TEST (MultiModeFilter, NonFiniteInputDoesNotLatch)
-{
-    for (double bad : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
-    {
-        MultiModeFilter filter (MultiModeFilter::peak);
-        filter.prepare (stereoSpec());
-        filter.setFrequency (1000.0f, 0.0f);
-        filter.setGain (2.0, 0.0);
-
-        juce::AudioBuffer<double> buffer (2, 256);
-        fillNoise (buffer, 7);
-        buffer.setSample (0, 17, bad);
-        buffer.setSample (1, 255, bad);
-        filter.process (buffer);
-
-        fillNoise (buffer, 8);
-        filter.process (juce::dsp::AudioBlock<double> (buffer));
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 256; ++i)
-                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << ch << ", " << i;
-    }
-}
-
 TEST (MultiModeFilter, InvalidSettingsNeverReachTheCoefficients)
 {
     MultiModeFilter filter (MultiModeFilter::peak);

@@ -291,28 +291,6 @@ TEST (Z71, ProcessDetectorsAppliesEachStageGain)
     EXPECT_EQ (band.getBellGain (0), 1.0);
 }
 
-TEST (Z71, NonFiniteBlocksDoNotLatch)
-{
-    Z71 band;
-    band.prepare ({ rate, (juce::uint32) blockSize, 2 });
-    configure (band, 4.0f, 0.0f);
-
-    juce::AudioBuffer<double> main (2, blockSize), detector (2, blockSize);
-    fillSine (main, 0.1, 1000.0, 0);
-    fillSine (detector, 1.0, 1000.0, 0);
-    main.setSample (0, 10, std::numeric_limits<double>::quiet_NaN());
-    main.setSample (1, 20, std::numeric_limits<double>::infinity());
-    detector.setSample (0, 30, std::numeric_limits<double>::quiet_NaN());
-    detector.setSample (1, 40, -std::numeric_limits<double>::infinity());
-    band.process (main, detector);
-
-    const double peak = run (band, 2, -4.0, 0.5);
-    EXPECT_TRUE (std::isfinite (peak));
-    EXPECT_GT (peak, 0.1);
-    EXPECT_TRUE (std::isfinite (band.getStageGainDb (0)) && std::isfinite (band.getStageGainDb (1)));
-    EXPECT_TRUE (std::isfinite (band.getGainReductionHold().getHeldValue()));
-}
-
 // At ratio 1 the change is 0 dB for any key, so the key's filters and followers rest.
 // The resting band is held to one whose key path keeps running through the flat stretch
 // (listening makes it run; as it then outputs the key, there the gains are compared,

@@ -35,7 +35,7 @@ PluginProcessor::PluginProcessor()
 
 PluginProcessor::~PluginProcessor()
 {
-    stopTimer (0);
+    stopTimer (presetChangeTimerId);
     for (const auto& id : parameterIds)
         parameters.removeParameterListener (id, this);
 }
@@ -173,7 +173,7 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
 //==============================================================================
 PluginProcessor::DryWetMix::DryWetMix()
 {
-    dryWetMixer.setMixingRule (static_cast<juce::dsp::DryWetMixingRule> (mixingRule));
+    dryWetMixer.setMixingRule (mixingRule);
     dryWetMixer.setWetLatency (0.0);
     resetGlide (44100.0, 1.0);
 }

@@ -312,7 +312,7 @@ private:
     Z71 eqBand1, eqBand2;   // the dynamic-EQ bands near 130 Hz and 6 kHz, run 2 then 1
     SubProcessor subProcessor { dspContext, "processor1" };
     std::unique_ptr<GainRamp> outputGainRamp = std::make_unique<GainRamp>();
-    MultiModeFilter outputLowPass { 1 };   // 31.1 kHz, above 48 kHz only
+    MultiModeFilter outputLowPass { MultiModeFilter::lowPass };   // 31.1 kHz, above 48 kHz only
 
     // The mixer's state: the dry share of "Mix" sits in wetProportion.
     struct DryWetMix
@@ -320,7 +320,7 @@ private:
         DryWetMix();
         juce::AudioBuffer<double> mixBuffer { 2, 4096 };
         juce::dsp::DryWetMixer<double> dryWetMixer;
-        int mixingRule = 4;
+        juce::dsp::DryWetMixingRule mixingRule = juce::dsp::DryWetMixingRule::sin6dB;
         // Glides as the mixer's volumes do (same ramp), restarted by every change of the
         // proportion; the volumes restart on fewer, so when this rests at 1 they rest at
         // exactly 1 and 0 and the mixer can stand aside.

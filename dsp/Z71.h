@@ -60,9 +60,9 @@ private:
     std::atomic<juce::uint32> pendingParameters { 0 };
 
     juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
-    MultiModeFilter mainFilter { 4 };
-    MultiModeFilter detectorLowPass { 1 };
-    MultiModeFilter detectorHighPass { 3 };
+    MultiModeFilter mainFilter { MultiModeFilter::peak };
+    MultiModeFilter detectorLowPass { MultiModeFilter::lowPass };
+    MultiModeFilter detectorHighPass { MultiModeFilter::highPass };
 
     // Counted in processed audio, so no timer is started from the audio thread.
     std::atomic<bool> holdElapsed { false };

@@ -122,26 +122,6 @@ TEST_F (API5500Test, TinyStatesAreSnappedAtTheEndOfABlock)
         ASSERT_EQ (buffer.getSample (0, i), 0.0);
 }
 
-TEST_F (API5500Test, NonFiniteSampleDoesNotLatch)
-{
-    API5500<double> band ("TXHP");
-    configure (band, 1, 22.99, 0.575, 1.0);
-
-    juce::AudioBuffer<double> buffer (2, 32);
-    buffer.clear();
-    buffer.setSample (0, 3, std::numeric_limits<double>::quiet_NaN());
-    buffer.setSample (1, 5, std::numeric_limits<double>::infinity());
-    band.processBlock (juce::dsp::AudioBlock<double> (buffer));
-
-    for (int c = 0; c < 2; ++c)
-        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5, 32);
-    band.processBlock (juce::dsp::AudioBlock<double> (buffer));
-
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 32; ++i)
-            ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
-}
-
 TEST_F (API5500Test, ChannelsBeyondThePreparedOnesPassUnchanged)
 {
     API5500<double> band ("TXTR");

@@ -38,7 +38,7 @@ protected:
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     }
 
-    // Opens it as the menu's "About" does, then lets timer 7 switch.
+    // Opens it as the menu's "About" does, then lets the about timer switch.
     void openAbout (PluginEditor& e)
     {
         e.handleMenuResult (PluginEditor::aboutItem);

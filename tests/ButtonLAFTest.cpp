@@ -295,8 +295,17 @@ TEST (ButtonLAF, ReloadsLeaveExactlyFrameCountFrames)
 
 TEST (ButtonLAF, LooksOfOneTypeShareTheDecodedStrip)
 {
-    LAFs::ButtonLAF a (Look::bypassImage), b (Look::bypassImage);
+    // Two strips that failed to load would be equal too: each must hold a picture.
+    LAFs::ButtonLAF a (Look::bypassImage), b (Look::bypassImage), other (Look::menuImage);
+    for (const auto* look : { &a, &b, &other })
+    {
+        ASSERT_TRUE (look->strip.isValid());
+        ASSERT_FALSE (look->strip.getBounds().isEmpty());
+    }
+
     EXPECT_EQ (a.strip, b.strip);
+    EXPECT_NE (a.strip, other.strip);
+    EXPECT_FALSE (gui_test::sameImage (a.strip, other.strip));
 }
 
 TEST (ButtonLAF, ButtonThatOutlivesItsLookKeepsWorking)

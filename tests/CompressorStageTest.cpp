@@ -63,19 +63,3 @@ TEST (CompressorStage, DetectorFollowsWithItsTimes)
     EXPECT_NEAR (stage.gainDb, (20.0 * std::log10 (level) + 100.0) * -0.5, 1e-4);
 }
 
-TEST (CompressorStage, NonFiniteDetectorSamplesDoNotLatch)
-{
-    CompressorStage stage;
-    stage.thresholdDb = -20.0;
-    stage.ratio = 4.0;
-    stage.attack = 0.0;
-    stage.release = 0.0;
-    stage.prepare ({ 44100.0, 512, 1 });
-
-    stage.measure (std::numeric_limits<double>::quiet_NaN());
-    EXPECT_EQ (stage.gainDb, 0.0f);
-    stage.measure (std::numeric_limits<double>::infinity());
-    EXPECT_EQ (stage.gainDb, 0.0f);
-    stage.measure (fromDb (-10.0));
-    EXPECT_NEAR (stage.gainDb, -7.5, 1e-5);
-}

@@ -408,7 +408,7 @@ TEST (IOMeter, ModesShowTheirToggleAndReadouts)
 
     f.meter->mode = 1;
     f.setAll (-10.0f, -10.0f, -10.0f, -10.0f, 10.0f, 4.0f);
-    f.meter->timerCallback (3);    // any timer applies the mode
+    f.meter->timerCallback (IOMeter::inputPeakTimer);    // any timer applies the mode
     EXPECT_FALSE (f.meter->modeToggle.isVisible());
     f.tick();
 

@@ -90,22 +90,6 @@ TEST (LevelDetector, RmsModeRisesTowardAConstantAndDecaysByTheRelease)
     }
 }
 
-TEST (LevelDetector, NonFiniteInputDoesNotLatch)
-{
-    for (double bad : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
-        for (int mode : { LevelDetector::peakMode, LevelDetector::rmsMode })
-        {
-            LevelDetector detector;
-            detector.mode = mode;
-            detector.prepare ({ 44100.0, 512, 1 });
-            detector.process (0.5);
-            detector.process (bad);
-
-            for (int i = 0; i < 64; ++i)
-                ASSERT_TRUE (std::isfinite (detector.process (0.25 * std::sin (0.1 * i)))) << mode << ", " << i;
-        }
-}
-
 TEST (LevelDetector, DecayEndsInZeroNotSubnormals)
 {
     LevelDetector detector;

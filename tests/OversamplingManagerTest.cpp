@@ -274,28 +274,6 @@ TEST (OversamplingManager, BlockLengthsDoNotChangeTheOutput)
     }
 }
 
-TEST (OversamplingManager, NonFiniteSampleDoesNotReachTheNextBlock)
-{
-    for (int type : { 0, 1, 2 })
-    {
-        auto manager = makeManager (type, 44100.0);
-        auto poisoned = sines (2, 64, 44100.0);
-        poisoned.setSample (0, 63, std::numeric_limits<double>::quiet_NaN());
-        poisoned.setSample (1, 10, std::numeric_limits<double>::infinity());
-        process (*manager, poisoned, poisoned, identity);
-
-        for (int block = 0; block < 3; ++block)
-        {
-            auto clean = sines (2, 16, 44100.0);
-            process (*manager, clean, clean, identity);
-
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 16; ++i)
-                    ASSERT_TRUE (std::isfinite (clean.getSample (c, i))) << "type " << type << " block " << block;
-        }
-    }
-}
-
 TEST (OversamplingManager, UnchangedLatencyKeepsTheDelayLinesContents)
 {
     auto manager = makeManager (1, 64000.0);

@@ -50,7 +50,7 @@ TEST_F (PresetBarTest, ConstructionWiresTheBoxButtonsAndTimers)
     EXPECT_EQ (bar->getTimerInterval (PresetManagerGui::redDotTimer), 500);
     EXPECT_FALSE (processor().isTimerRunning (PluginProcessor::presetChangeTimerId));
     bar->timerCallback (PresetManagerGui::watchStartTimer);
-    EXPECT_EQ (processor().getTimerInterval (0), 1000);
+    EXPECT_EQ (processor().getTimerInterval (PluginProcessor::presetChangeTimerId), 1000);
     EXPECT_FALSE (bar->isTimerRunning (PresetManagerGui::watchStartTimer));
 
     bar.reset();
@@ -131,7 +131,7 @@ TEST_F (PresetBarTest, SelectionOnlyRecordsUntilThePopupWasDrawnThenLoads)
     EXPECT_FLOAT_EQ (processor().getPeakLevel (0), -60.0f);
     EXPECT_FALSE (marked());
     EXPECT_FALSE (processor().isPresetChangePending());
-    EXPECT_EQ (processor().getTimerInterval (0), 500);
+    EXPECT_EQ (processor().getTimerInterval (PluginProcessor::presetChangeTimerId), 500);
     EXPECT_EQ (bar->editorRefreshPending, 1);
     EXPECT_EQ (bar->comboBox.getText(), "A");
 

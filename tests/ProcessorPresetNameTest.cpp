@@ -80,5 +80,5 @@ TEST (ProcessorPresetName, InfoDumpIsNoEditOfThePreset)
 
     h.set (ratioId, 5.0f);
     EXPECT_TRUE (h->isPresetChangePending());
-    h->stopTimer (0);
+    h->stopTimer (PluginProcessor::presetChangeTimerId);
 }

@@ -29,13 +29,40 @@ TEST (ProcessorTimers, MeterTimersStartWithPreparationAndTheGainReductionTimerOn
     ProcessorHarness aax;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     EXPECT_TRUE (aax->isTimerRunning (PluginProcessor::gainReductionTimerId));
-
-    // Timer 13 hands the host the current reduction: none yet.
-    aax->timerCallback (PluginProcessor::gainReductionTimerId);
-    EXPECT_FLOAT_EQ (aax->getValueTreeState().getParameter (gainReductionId)->getValue(), 0.0f);
 }
 
-TEST (ProcessorTimers, ChangesMarkThePresetOnlyWhileTimerZeroRuns)
+TEST (ProcessorTimers, GainReductionTimerHandsTheHostTheReductionUnderAax)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_AAX);
+    ProcessorHarness aax;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    auto* gainReduction = aax->getValueTreeState().getParameter (gainReductionId);
+    ASSERT_NE (gainReduction, nullptr);
+
+    // A loud sine at "40:1" for half a second: well into the reduction.
+    aax.set (ratioId, 6.0f);
+    for (int b = 0; b < 44; ++b)
+    {
+        auto block = aax.makeBuffer (512);
+        aax.fillMain (block, 1000.0, 0.9);
+        aax.process (block);
+    }
+    const auto reductionDb = (float) aax->getSubProcessor().getCombinedReductionDb();
+    const float expected = PluginProcessor::gainReductionMeterValue (reductionDb);
+    ASSERT_GT (reductionDb, 6.0f);
+    ASSERT_GT (expected, 0.3f);
+
+    // Neither the audio nor another timer's tick moves "GR": only its own timer does.
+    aax->timerCallback (PluginProcessor::peakMeterTimerId);
+    aax->timerCallback (PluginProcessor::presetChangeTimerId);
+    EXPECT_EQ (gainReduction->getValue(), 0.0f);
+
+    // The parameter keeps the value on its 0.001 grid.
+    aax->timerCallback (PluginProcessor::gainReductionTimerId);
+    EXPECT_NEAR (gainReduction->getValue(), expected, 0.0005f) << reductionDb << " dB";
+}
+
+TEST (ProcessorTimers, ChangesMarkThePresetOnlyWhileThePresetChangeTimerRuns)
 {
     ProcessorHarness h;
     h.set (ratioId, 4.0f);

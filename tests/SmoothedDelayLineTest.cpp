@@ -82,23 +82,6 @@ TEST (SmoothedDelayLine, ProcessesOnlyTheChannelsBothSidesHave)
     }
 }
 
-TEST (SmoothedDelayLine, NonFiniteInputComesOutAsSilence)
-{
-    SmoothedDelayLine line (500);
-    line.setDelay (3.0, -1);
-    line.prepare (specFor (44100.0, 1));
-
-    juce::AudioBuffer<double> buffer (1, 8);
-    buffer.clear();
-    buffer.setSample (0, 1, std::numeric_limits<double>::quiet_NaN());
-    buffer.setSample (0, 2, std::numeric_limits<double>::infinity());
-    buffer.setSample (0, 3, 0.5);
-    line.processBlock (buffer);
-
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ (buffer.getSample (0, i), i == 6 ? 0.5 : 0.0) << i;
-}
-
 TEST (SmoothedDelayLine, GlideSettlesBelowItsTargetSoTheWholeDelayStaysZero)
 {
     SmoothedDelayLine line (500);

@@ -29,8 +29,8 @@ struct PanelFixture : public ::testing::Test
         panel.reset();
         panel = std::make_unique<VRLXGUI> (*harness);
         // The tests tick the timers themselves, so a pump never runs one in between.
-        panel->stopTimer (0);
-        panel->stopTimer (7);
+        panel->stopTimer (VRLXGUI::settingsTimer);
+        panel->stopTimer (VRLXGUI::displayTimer);
         parent.setSize (width, height);
         parent.addAndMakeVisible (*panel);
         panel->setBounds (0, 0, width, height);

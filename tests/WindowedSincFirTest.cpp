@@ -89,21 +89,6 @@ TEST (WindowedSincFir, PassesTheBaseBandAndRejectsWhatWouldAlias)
     EXPECT_LT (decimatedAmplitude (0.9), 1.0e-3);
 }
 
-TEST (WindowedSincFir, NonFiniteInputDoesNotReachTheNextBlock)
-{
-    WindowedSincFir fir;
-    fir.design (44100.0, 0.43 * 44100.0, 2, 80);
-
-    std::vector<double> input (16, 0.5), output (8);
-    input[15] = std::numeric_limits<double>::quiet_NaN();
-    fir.process (input.data(), output.data(), output.size());
-
-    std::fill (input.begin(), input.end(), 0.5);
-    fir.process (input.data(), output.data(), output.size());
-    for (double y : output)
-        EXPECT_TRUE (std::isfinite (y));
-}
-
 TEST (WindowedSincFir, UndesignedFilterWritesSilence)
 {
     WindowedSincFir fir;

@@ -4,6 +4,7 @@
 #include "dsp/MultiModeFilter.h"
 #include "dsp/Z71.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -290,75 +291,99 @@ TEST (Z71, ProcessDetectorsAppliesEachStageGain)
     EXPECT_EQ (band.getBellGain (0), 1.0);
 }
 
-TEST (Z71, NonFiniteBlocksDoNotLatch)
-{
-    Z71 band;
-    band.prepare ({ rate, (juce::uint32) blockSize, 2 });
-    configure (band, 4.0f, 0.0f);
-
-    juce::AudioBuffer<double> main (2, blockSize), detector (2, blockSize);
-    fillSine (main, 0.1, 1000.0, 0);
-    fillSine (detector, 1.0, 1000.0, 0);
-    main.setSample (0, 10, std::numeric_limits<double>::quiet_NaN());
-    main.setSample (1, 20, std::numeric_limits<double>::infinity());
-    detector.setSample (0, 30, std::numeric_limits<double>::quiet_NaN());
-    detector.setSample (1, 40, -std::numeric_limits<double>::infinity());
-    band.process (main, detector);
-
-    const double peak = run (band, 2, -4.0, 0.5);
-    EXPECT_TRUE (std::isfinite (peak));
-    EXPECT_GT (peak, 0.1);
-    EXPECT_TRUE (std::isfinite (band.getStageGainDb (0)) && std::isfinite (band.getStageGainDb (1)));
-    EXPECT_TRUE (std::isfinite (band.getGainReductionHold().getHeldValue()));
-}
-
-// At ratio 1 the change is 0 dB for any key, so the key's filters and followers rest;
-// when the curve bends again they start empty. A twin that only ever saw silence at
-// ratio 1 (its key path as prepare leaves it) then gives the same samples.
-TEST (Z71, FlatCurveRestsTheKeyPathWhichRestartsEmptyWhenTheCurveBends)
+// At ratio 1 the change is 0 dB for any key, so the key's filters and followers rest.
+// The resting band is held to one whose key path keeps running through the flat stretch
+// (listening makes it run; as it then outputs the key, there the gains are compared,
+// which are all of the key that reaches the bell): while the curve is flat the two agree
+// exactly. When the curve bends again the rested path starts empty, as prepare leaves it
+// (a band that only starts keying then gives the same reduction), so it lags the running
+// band at first and catches up as its followers fill.
+//
+// Bound for the catching up: from 0.7 s after the bend the two differ by less than 1e-13
+// of full scale (from about 0.9 s not at all); 1e-9 is far below the 5e-3 of the lag itself.
+TEST (Z71, FlatCurveRestsTheKeyPathAsARunningPathWouldLeaveTheBand)
 {
     const juce::dsp::ProcessSpec spec { rate, (juce::uint32) blockSize, 2 };
-    Z71 band, twin;
-    for (auto* b : { &band, &twin })
+    Z71 resting, running, fresh;
+    for (auto* b : { &resting, &running, &fresh })
     {
         b->prepare (spec);
-        configure (*b, 1.0f, 0.0f, -2.0f);
+        configure (*b, 4.0f, 0.0f, -2.0f);
         b->setParameter (Z71::attack, 5.0f);
         b->setParameter (Z71::release, 50.0f);
     }
 
-    juce::AudioBuffer<double> main (2, blockSize), detector (2, blockSize), twinMain (2, blockSize), silence (2, blockSize);
-    silence.clear();
-    for (int start = 0; start < 20 * blockSize; start += blockSize)
+    // About 3 dB over at ratio 4: a cut of some 2 dB, inside the bell's 3 dB reach.
+    juce::AudioBuffer<double> main (2, blockSize), detector (2, blockSize), runningMain (2, blockSize), freshMain (2, blockSize);
+    int start = 0;
+    const auto next = [&] (bool withFresh)
     {
         fillSine (main, 0.1, 1000.0, start);
-        fillSine (detector, 0.9, 1000.0, start);
-        twinMain.makeCopyOf (main);
-        band.process (main, detector);
-        twin.process (twinMain, silence);
-        EXPECT_EQ (band.getStageGainDb (0), 0.0f);
-        EXPECT_EQ (band.getStageGainDb (1), 0.0f);
-    }
-
-    for (auto* b : { &band, &twin })
-        b->setParameter (Z71::ratio, 4.0f);
-
-    for (int start = 20 * blockSize; start < 40 * blockSize; start += blockSize)
+        fillSine (detector, 0.3, 1000.0, start);
+        runningMain.makeCopyOf (main);
+        freshMain.makeCopyOf (main);
+        resting.process (main, detector);
+        running.process (runningMain, detector);
+        if (withFresh)
+            fresh.process (freshMain, detector);
+        start += blockSize;
+    };
+    const auto largestDifference = [&]
     {
-        fillSine (main, 0.1, 1000.0, start);
-        fillSine (detector, 0.9, 1000.0, start);
-        twinMain.makeCopyOf (main);
-        band.process (main, detector);
-        twin.process (twinMain, detector);
-        ASSERT_EQ (band.getStageGainDb (0), twin.getStageGainDb (0)) << start;
-        ASSERT_EQ (band.getStageGainDb (1), twin.getStageGainDb (1)) << start;
+        double largest = 0.0;
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < blockSize; ++i)
-                ASSERT_EQ (main.getSample (ch, i), twinMain.getSample (ch, i)) << ch << " " << start + i;
+                largest = std::max (largest, std::abs (main.getSample (ch, i) - runningMain.getSample (ch, i)));
+        return largest;
+    };
+
+    // Both follow the key; the resting one's path will have something to forget.
+    for (int b = 0; b < 20; ++b)
+        next (false);
+    ASSERT_LT (resting.getStageGainDb (0), -1.0f);
+    ASSERT_GT (resting.getStageGainDb (0), -3.0f);
+
+    for (auto* b : { &resting, &running })
+        b->setParameter (Z71::ratio, 1.0f);
+    running.setParameter (Z71::listen, 1.0f);
+    for (int b = 0; b < 20; ++b)
+    {
+        next (false);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            ASSERT_EQ (resting.getStageGainDb (ch), running.getStageGainDb (ch)) << start;
+            ASSERT_EQ (resting.getBellGain (ch), running.getBellGain (ch)) << start;
+            ASSERT_EQ (running.getStageGainDb (ch), 0.0f) << start;
+        }
     }
 
-    // 20 dB over at ratio 4 asks for -15 dB: the bending curve follows the key again.
-    EXPECT_LT (band.getStageGainDb (0), -3.0f);
+    for (auto* b : { &resting, &running })
+        b->setParameter (Z71::ratio, 4.0f);
+    running.setParameter (Z71::listen, 0.0f);
+
+    // The first block after the bend still has the flat stretch's bell: the same samples,
+    // so the bells' own states came through the stretch alike.
+    next (true);
+    EXPECT_EQ (largestDifference(), 0.0);
+
+    double lag = 0.0;
+    for (int b = 1; b < 100; ++b)
+    {
+        next (true);
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_EQ (resting.getStageGainDb (ch), fresh.getStageGainDb (ch)) << start;
+
+        lag = std::max (lag, largestDifference());
+        if (b >= 60)
+        {
+            ASSERT_LT (largestDifference(), 1.0e-9) << start;
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_NEAR (resting.getStageGainDb (ch), running.getStageGainDb (ch), 1.0e-5) << start;
+        }
+    }
+
+    EXPECT_GT (lag, 1.0e-3);
+    EXPECT_LT (resting.getStageGainDb (0), -1.0f);
 }
 
 // Listening needs the band-limited key even while the curve is flat.

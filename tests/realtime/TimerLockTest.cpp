@@ -41,7 +41,7 @@ TEST (ThreadRules, ParameterChangesNeverWaitForTheTimerLock)
         step.store (changed);
     });
 
-    // The preset bar starts timer 0; its first start allocates the timer under the lock.
+    // The preset bar starts the preset-change timer; its first start allocates the timer under the lock.
     ASSERT_FALSE (p.isTimerRunning (PluginProcessor::presetChangeTimerId));
     AllocationCounter::callAtNextAllocation (waitForTheChange);
     p.startTimer (PluginProcessor::presetChangeTimerId, 1000);
@@ -51,5 +51,5 @@ TEST (ThreadRules, ParameterChangesNeverWaitForTheTimerLock)
     EXPECT_TRUE (changedWhileTheTimerLockWasHeld.load());
     EXPECT_TRUE (p.isTimerRunning (PluginProcessor::presetChangeTimerId));
     EXPECT_TRUE (p.isPresetChangePending());   // the change was marked all the same
-    p.stopTimer (0);
+    p.stopTimer (PluginProcessor::presetChangeTimerId);
 }

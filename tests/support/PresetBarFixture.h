@@ -109,8 +109,8 @@ protected:
     {
         bar = std::make_unique<PresetManagerGui> (processor());
         bar->setSize (width, height);
-        // Timer 2 is driven by hand, so a slow run never starts the processor's timer early.
-        bar->stopTimer (2);
+        // The watch-start timer is driven by hand, so a slow run never starts the processor's timer early.
+        bar->stopTimer (PresetManagerGui::watchStartTimer);
     }
 
     static void pump() { gui_test::pumpMessages(); }

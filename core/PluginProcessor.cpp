@@ -136,7 +136,7 @@ void PluginProcessor::reset()
         meters.resetMeasurements();
     }
 
-    // The displayed values belong to the message thread; from elsewhere, timer 8 resets them.
+    // The displayed values belong to the message thread; from elsewhere, the peak timer resets them.
     if (juce::MessageManager::existsAndIsCurrentThread())
         meters.resetDisplays();
     else
@@ -282,7 +282,7 @@ void PluginProcessor::prepareChain (double sampleRate, int maximumBlock)
     mixer->dryWetMixer.prepare (processSpec);
     mixer->resetGlide (processSpec.sampleRate, mixer->proportionGlide.getTargetValue());
 
-    // The displayed peaks belong to the message thread; from elsewhere, timer 8 resets them.
+    // The displayed peaks belong to the message thread; from elsewhere, the peak timer resets them.
     if (juce::MessageManager::existsAndIsCurrentThread())
         meters.resetMeters (processSpec.sampleRate);
     else

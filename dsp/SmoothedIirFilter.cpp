@@ -84,7 +84,7 @@ void SmoothedIirFilter::process (const double* input, double* output, size_t num
 
     // A settled filter whose numerator equals its denominator passes its input once the
     // state the glide left has rung out (isSettledFlat). From an empty state the recurrence
-    // gives exactly that too: each feedback term cancels its feed-forward twin.
+    // gives that too, exactly where b0 normalises to 1, else within tens of ulp.
     if (settled && order > 0 && (isSettledIdentity() || flatTarget.load (std::memory_order_relaxed)) && stateIsEmpty())
     {
         state.fill (0.0);

@@ -45,8 +45,9 @@ public:
 
     // True when the coefficients have settled on a response that is flat by construction
     // and the state left from the glide has rung out (snapped to 0); process then passes
-    // the block, bit for bit what the recurrence would give. Skipping while the state still
-    // rang dropped it (up to 1e-5 of full scale in the chain's output).
+    // the block: what the recurrence gives where b0 normalises to 1, and within tens of ulp
+    // where normalising moved it off 1. Skipping while the state still rang dropped it (up
+    // to 1e-5 of full scale in the chain's output).
     bool isSettledFlat() const noexcept;
 
     // True when processSettledPair would take this filter: settled, second order, not

@@ -292,8 +292,8 @@ namespace
     }
 }
 
-// At unit gain a peak or shelf is flat: once settled it passes the block as it came and
-// empties its state. The full recurrence rounds a little differently, so the skipping
+// At unit gain a peak or shelf is flat: once settled, and once the state its glide left
+// has rung out, it passes the block as it came. The full recurrence rounds a little differently, so the skipping
 // filter is held to it twice: to a twin that runs it (the same targets, handed over
 // already normalised, so nothing marks them flat), from the first gliding block on;
 // and, once settled, to the recurrence written out above, from the twin's state. At
@@ -392,6 +392,7 @@ TEST (MultiModeFilter, SettledUnitGainSkipMatchesTheFullRecurrence)
         EXPECT_FALSE (skipping.channelFilter[0].isSettledFlat());
         for (int b = 0; b < 6; ++b)
             compare (80 + b, 0.0);
+
     }
 }
 

@@ -9,21 +9,27 @@ namespace
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 512;
 
-// Stereo noise at about -15 dBFS RMS, block after block at the pace of a sound card.
-// The noise is made once, so the thread's own work is the plug-in's.
+// Stereo noise in bursts, half a second loud (about -15 dBFS RMS) and half a second
+// quiet (-40 dBFS), block after block at the pace of a sound card, so the needles
+// swing, the bars jump and the holds fall. Made once, so the thread's own work is
+// the plug-in's.
 class NoiseStream : private juce::Thread
 {
 public:
     explicit NoiseStream (juce::AudioPluginInstance& p) : juce::Thread ("soak audio"), instance (p)
     {
         const int channels = juce::jmax (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
-        noise.setSize (channels, (int) sampleRate);
+        noise.setSize (channels, 4 * (int) sampleRate);
         buffer.setSize (channels, blockSize);
 
         juce::Random random (1234);
+        const int burst = (int) sampleRate / 2;
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < noise.getNumSamples(); ++i)
-                noise.setSample (ch, i, 0.3f * (2.0f * random.nextFloat() - 1.0f));
+            {
+                const float amplitude = (i / burst) % 2 == 0 ? 0.3f : 0.017f;
+                noise.setSample (ch, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
+            }
 
         startThread (juce::Thread::Priority::high);
     }

@@ -5,8 +5,8 @@
 // Keeps the plug-in's editor open in a window for a while, as a user leaves it
 // open with the transport stopped, so the host process's CPU time can be measured
 // from outside (the caller subtracts a short run to remove start-up and shut-down).
-// With noise, stereo noise streams through the plug-in in real time on a thread of
-// its own, so the meters move. Message thread only.
+// With noise, stereo noise in bursts streams through the plug-in in real time on a
+// thread of its own, so the meters move. Message thread only.
 class EditorSoak
 {
 public:

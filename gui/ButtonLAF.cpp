@@ -193,10 +193,11 @@ void ButtonLAF::timerCallback (int timerID)
     else if (timerID == blinkTimer)
     {
         // Never stopped: once clicked, the on picture alternates for the look's life.
+        // A button that is off shows its off picture, which the blink leaves alone.
         onImage = frame (blinkPhase ? 0 : 1);
         blinkPhase = ! blinkPhase;
 
-        if (hasButton())
+        if (hasButton() && button->getToggleState())
             button->repaint();
     }
 }

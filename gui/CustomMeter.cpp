@@ -4,6 +4,7 @@
 #include "gui/Fonts.h"
 
 #include <cmath>
+#include <utility>
 
 namespace meters
 {
@@ -56,6 +57,7 @@ void CustomMeter::resized()
     const auto height = (float) getHeight();
     imageArea = { 0.0f, 0.0f, width, height };
     textArea = { 0.84f * width, 0.0f, 0.16f * width, height };
+    repaintAllAtNextPoll = true;
 }
 
 void CustomMeter::timerCallback (int timerID)
@@ -87,8 +89,21 @@ void CustomMeter::timerCallback (int timerID)
         hold.skip (releasedSkip);
     }
 
-    repaint();
+    // The paint comes after this step, so the picture is the one after it.
     hold.getNextValue();
+
+    const auto next = currentPicture();
+    if (std::exchange (repaintAllAtNextPoll, false) || next.frame != picture.frame || next.bypassed != picture.bypassed)
+        repaint();
+    else if (next.text != picture.text)
+        repaint (textArea.getSmallestIntegerContainer().expanded (2));
+    picture = next;
+}
+
+CustomMeter::Picture CustomMeter::currentPicture()
+{
+    const bool bypassed = isBypassed();
+    return { bypassed ? 0 : frameIndexFor (polledValue), bypassed, hideText ? juce::String() : juce::String (hold.getCurrentValue(), 1) };
 }
 
 int CustomMeter::frameIndexFor (float value) const

@@ -11,7 +11,8 @@ namespace meters
 // with the held value printed in the right 16 % of the width. Timer 0 polls the value
 // every 40 ms; a new maximum is held for 700 ms (timer 1) and then glides toward the
 // current value. While the bypass getter is true the bar rests on frame 0 and the
-// text is dimmed. Message thread only.
+// text is dimmed. A poll repaints only when the frame, the text or its dimming
+// changed: an idle bar costs no drawing. Message thread only.
 class CustomMeter : public juce::Component,
                     public juce::MultiTimer
 {
@@ -55,6 +56,19 @@ public:
     int released = 1;
 
 private:
+    // What a paint draws, as of the last poll.
+    struct Picture
+    {
+        int frame = -1;
+        bool bypassed = false;
+        juce::String text;
+    };
+
+    Picture currentPicture();
+
+    Picture picture;
+    bool repaintAllAtNextPoll = true;  // until the first poll, and after a new size
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomMeter)
 };
 } // namespace meters

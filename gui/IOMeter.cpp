@@ -6,6 +6,7 @@
 #include "gui/Fonts.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -63,6 +64,9 @@ IOMeter::IOMeter (PluginProcessor& processorToUse, Getter inputAverageGetter, Ge
 
     faceOn = juce::ImageCache::getFromMemory (BinaryData::Orvl_VU_MTR_on_png, BinaryData::Orvl_VU_MTR_on_pngSize);
     faceOff = juce::ImageCache::getFromMemory (BinaryData::Orvl_VU_MTR_off_png, BinaryData::Orvl_VU_MTR_off_pngSize);
+
+    // Silence into detectors at rest leaves them at rest.
+    picture = nextPicture();
 }
 
 IOMeter::~IOMeter()
@@ -101,6 +105,7 @@ void IOMeter::loadFilmStrips()
     sliceFilmStrip (ImageCache::getFromMemory (BinaryData::Orvl_LED_CRV_png, BinaryData::Orvl_LED_CRV_pngSize), arcStripFrames, arcFrameCount);
     sliceFilmStrip (bars, leftBarFrames, barFrameCount);
     sliceFilmStrip (bars, rightBarFrames, barFrameCount);
+    repaintAllAtNextPoll = true;
 }
 
 void IOMeter::resized()
@@ -109,6 +114,7 @@ void IOMeter::resized()
     const auto h = (float) getHeight();
     needleArea = { w * 73.0f / 482.0f, h * 57.0f / 256.0f, w * 329.0f / 482.0f, h * 168.0f / 256.0f };
     arcArea = { w * 89.0f / 482.0f, h * 80.0f / 256.0f, w * 298.0f / 482.0f, h * 80.0f / 256.0f };
+    repaintAllAtNextPoll = true;
 }
 
 //==============================================================================
@@ -150,7 +156,84 @@ void IOMeter::poll()
     holdLevel (gainReductionHoldA, gainReductionA, gainReductionTimerA, gainReductionHoldMs, gainReductionReleasedA);
     holdLevel (gainReductionHoldB, gainReductionB, gainReductionTimerB, gainReductionHoldMs, gainReductionReleasedB);
 
-    repaint();
+    const auto next = nextPicture();
+    repaintChanges (picture, next);
+    picture = next;
+}
+
+IOMeter::Picture IOMeter::nextPicture()
+{
+    const juce::Colour red (0xffff0000), black (0xff000000), white (0xffffffff);
+    Picture next;
+    next.mode = mode;
+    next.bypassed = processor.getMirroredValue (bypassId) != 0.0f;
+
+    if (mode == 0)
+    {
+        // The arc shows the level after the input gain; the input detector so steps
+        // twice per poll, the output detector once.
+        const float arcLevel = detectorReading (inputDetector, inputAverage) + processor.getMirroredValue (inId);
+        next.arcFrame = frameIndexFor (arcLevel, inputRangeLow, inputRangeHigh, needleFrameCount);
+        next.redNeedleFrame = frameIndexFor (detectorReading (outputDetector, outputAverage),
+                                             outputRangeLow, outputRangeHigh, needleFrameCount);
+        next.blackNeedleFrame = frameIndexFor (detectorReading (inputDetector, inputAverage),
+                                               inputRangeLow, inputRangeHigh, needleFrameCount);
+
+        // The colour goes by the value as printed, so "-3.0" is never black.
+        next.readoutTexts[0] = juce::String (inputAverageHold.getCurrentValue(), 1);
+        next.readoutTexts[1] = juce::String (outputAverageHold.getCurrentValue(), 1);
+        for (int i : { 0, 1 })
+            next.readoutColours[(size_t) i] = next.readoutTexts[(size_t) i].getFloatValue() >= redFrom ? red : black;
+    }
+    else if (mode == 1)
+    {
+        next.arcFrame = frameIndexFor (gainReductionA, gainReductionDisplayLow, gainReductionDisplayHigh, arcFrameCount, 0.5f);
+        next.readoutTexts[0] = juce::String (gainReductionHoldA.getCurrentValue(), 2);
+        if (processor.getMainBusNumInputChannels() > 1)
+            next.readoutTexts[1] = juce::String (gainReductionHoldB.getCurrentValue(), 2);
+        next.readoutColours[0] = next.readoutColours[1] = white;
+    }
+
+    // The peak readouts turn red by the last polled peak, not by the held value.
+    next.readoutTexts[2] = juce::String (inputPeakHold.getCurrentValue(), 1);
+    next.readoutTexts[3] = juce::String (outputPeakHold.getCurrentValue(), 1);
+    next.readoutColours[2] = inputPeak >= redFrom ? red : white;
+    next.readoutColours[3] = outputPeak >= redFrom ? red : white;
+
+    next.leftBarFrame = frameIndexFor (inputPeak, inputRangeLow, inputRangeHigh, barFrameCount);
+    next.rightBarFrame = frameIndexFor (outputPeak, outputRangeLow, outputRangeHigh, barFrameCount);
+    return next;
+}
+
+void IOMeter::repaintChanges (const Picture& before, const Picture& after)
+{
+    if (std::exchange (repaintAllAtNextPoll, false) || before.mode != after.mode || before.bypassed != after.bypassed)
+    {
+        repaint();
+        return;
+    }
+
+    // A pixel of margin: a stretched frame's edge pixels lie partly outside its area.
+    // (The framework places a scaled image's samples from the origin of what it
+    // repaints, so a part drawn alone may differ from a whole paint by a shade.)
+    const auto around = [] (juce::Rectangle<float> area) { return area.getSmallestIntegerContainer().expanded (1); };
+
+    if (before.arcFrame != after.arcFrame)
+        repaint (around (after.mode == 1 ? needleArea : arcArea));
+
+    if (before.redNeedleFrame != after.redNeedleFrame || before.blackNeedleFrame != after.blackNeedleFrame)
+        repaint (around (needleArea));
+
+    if (before.leftBarFrame != after.leftBarFrame)
+        repaint (around (barArea (0)));
+    if (before.rightBarFrame != after.rightBarFrame)
+        repaint (around (barArea (1)));
+
+    // Glyphs may reach a little past the box they are centred in.
+    const int textMargin = juce::jmax (2, getHeight() / 64);
+    for (size_t i = 0; i < after.readoutTexts.size(); ++i)
+        if (before.readoutTexts[i] != after.readoutTexts[i] || before.readoutColours[i] != after.readoutColours[i])
+            repaint (readoutArea ((int) i).expanded (textMargin));
 }
 
 void IOMeter::timerCallback (int timerID)
@@ -201,67 +284,59 @@ void IOMeter::drawFrame (juce::Graphics& g, const juce::Array<juce::Image>& fram
         g.drawImage (frames.getReference (index), area, juce::RectanglePlacement::stretchToFit);
 }
 
-void IOMeter::drawReadout (juce::Graphics& g, const juce::String& text, juce::Colour colour, float alpha,
-                           int x, int y, int width, int height)
+juce::Rectangle<int> IOMeter::readoutArea (int readout) const
 {
+    // Lower left, lower right, input peak, output peak, on the design.
+    static constexpr int boxes[4][4] = { { 67, 191, 55, 20 }, { 361, 191, 55, 20 }, { 30, 25, 44, 22 }, { 411, 25, 44, 22 } };
+    const auto& box = boxes[juce::jlimit (0, 3, readout)];
     const int w = getWidth(), h = getHeight();
-    g.setColour (colour);
+    return { w * box[0] / designWidth, h * box[1] / designHeight, w * box[2] / designWidth, h * box[3] / designHeight };
+}
+
+juce::Rectangle<float> IOMeter::barArea (int bar) const
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    return { w * (bar == 0 ? 27.0f : 429.0f) / (float) designWidth, h * 45.0f / (float) designHeight,
+             w * 26.0f / (float) designWidth, h * 180.0f / (float) designHeight };
+}
+
+void IOMeter::drawReadout (juce::Graphics& g, int readout, float alpha)
+{
+    const auto& text = picture.readoutTexts[(size_t) readout];
+    if (text.isEmpty())
+        return;
+
+    g.setColour (picture.readoutColours[(size_t) readout]);
     g.setOpacity (alpha);
-    g.drawText (text, juce::Rectangle<int> (w * x / designWidth, h * y / designHeight,
-                                            w * width / designWidth, h * height / designHeight),
-                juce::Justification::centred, true);
+    g.drawText (text, readoutArea (readout), juce::Justification::centred, true);
 }
 
 void IOMeter::paint (juce::Graphics& g)
 {
     const bool bypassed = processor.getMirroredValue (bypassId) != 0.0f;
     const float alpha = bypassed ? bypassedTextAlpha : textAlpha;
-    const juce::Colour red (0xffff0000), black (0xff000000), white (0xffffffff);
-    const int w = getWidth(), h = getHeight();
+    const int h = getHeight();
 
     g.drawImage (bypassed ? faceOff : faceOn, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 
     g.setFont (makeFont (juce::jlimit (0.1f, 10000.0f, (float) h * 0.08f), juce::Font::bold).withHorizontalScale (0.8f));
-    g.setColour (white);
+    g.setColour (juce::Colour (0xffffffff));
 
-    if (mode == 0)
+    // Frames and texts as the last poll found them: a paint steps nothing.
+    if (picture.mode == 0)
     {
-        // The arc shows the level after the input gain; the input detector so steps
-        // twice per paint, the output detector once.
-        const float arcLevel = detectorReading (inputDetector, inputAverage) + processor.getMirroredValue (inId);
-        drawFrame (g, arcStripFrames, frameIndexFor (arcLevel, inputRangeLow, inputRangeHigh, needleFrameCount), arcArea);
-
-        const float outputLevel = detectorReading (outputDetector, outputAverage);
-        drawFrame (g, redNeedleFrames, frameIndexFor (outputLevel, outputRangeLow, outputRangeHigh, needleFrameCount), needleArea);
-
-        const float inputLevel = detectorReading (inputDetector, inputAverage);
-        drawFrame (g, blackNeedleFrames, frameIndexFor (inputLevel, inputRangeLow, inputRangeHigh, needleFrameCount), needleArea);
-
-        // The colour goes by the value as printed, so "-3.0" is never black.
-        const auto shownInput = juce::String (inputAverageHold.getCurrentValue(), 1);
-        const auto shownOutput = juce::String (outputAverageHold.getCurrentValue(), 1);
-        drawReadout (g, shownInput, shownInput.getFloatValue() >= redFrom ? red : black, alpha, 67, 191, 55, 20);
-        drawReadout (g, shownOutput, shownOutput.getFloatValue() >= redFrom ? red : black, alpha, 361, 191, 55, 20);
+        drawFrame (g, arcStripFrames, picture.arcFrame, arcArea);
+        drawFrame (g, redNeedleFrames, picture.redNeedleFrame, needleArea);
+        drawFrame (g, blackNeedleFrames, picture.blackNeedleFrame, needleArea);
     }
-    else if (mode == 1)
+    else if (picture.mode == 1)
     {
-        drawFrame (g, arcStripFrames,
-                   frameIndexFor (gainReductionA, gainReductionDisplayLow, gainReductionDisplayHigh, arcFrameCount, 0.5f),
-                   needleArea);
-
-        drawReadout (g, juce::String (gainReductionHoldA.getCurrentValue(), 2), white, alpha, 67, 191, 55, 20);
-        if (processor.getMainBusNumInputChannels() > 1)
-            drawReadout (g, juce::String (gainReductionHoldB.getCurrentValue(), 2), white, alpha, 361, 191, 55, 20);
+        drawFrame (g, arcStripFrames, picture.arcFrame, needleArea);
     }
 
-    // The peak readouts turn red by the last polled peak, not by the held value.
-    drawReadout (g, juce::String (inputPeakHold.getCurrentValue(), 1), inputPeak >= redFrom ? red : white, alpha, 30, 25, 44, 22);
-    drawReadout (g, juce::String (outputPeakHold.getCurrentValue(), 1), outputPeak >= redFrom ? red : white, alpha, 411, 25, 44, 22);
+    for (int readout = 0; readout < 4; ++readout)
+        drawReadout (g, readout, alpha);
 
-    const auto bar = [w, h] (float x) {
-        return juce::Rectangle<float> ((float) w * x / (float) designWidth, (float) h * 45.0f / (float) designHeight,
-                                       (float) w * 26.0f / (float) designWidth, (float) h * 180.0f / (float) designHeight);
-    };
-    drawFrame (g, leftBarFrames, frameIndexFor (inputPeak, inputRangeLow, inputRangeHigh, barFrameCount), bar (27.0f));
-    drawFrame (g, rightBarFrames, frameIndexFor (outputPeak, outputRangeLow, outputRangeHigh, barFrameCount), bar (429.0f));
+    drawFrame (g, leftBarFrames, picture.leftBarFrame, barArea (0));
+    drawFrame (g, rightBarFrames, picture.rightBarFrame, barArea (1));
 }

@@ -9,6 +9,7 @@
 #include "gui/MToggleButton.h"
 #include "gui/SliderLAF.h"
 
+#include <array>
 #include <functional>
 
 class PluginProcessor;
@@ -18,7 +19,8 @@ class PluginProcessor;
 // level plus the input gain, two LED bars for the peaks, and four readouts of held
 // values. Timer 0 polls the six getters every 30 ms; timers 1 to 6 end the holds of
 // new maxima. The needles and the arc are smoothed by two RMS detectors stepped at
-// each paint. Message thread only.
+// each poll. A poll repaints only the parts whose picture changed: an idle meter
+// costs no drawing. Message thread only.
 class IOMeter : public juce::Component,
                 public juce::MultiTimer,
                 public juce::Slider::Listener,
@@ -96,11 +98,30 @@ public:
     float textAlpha = 0.9f, bypassedTextAlpha = 0.4f;
 
 private:
+    // What a paint draws besides the face, as of the last poll. Readouts in the order
+    // lower left, lower right, input peak, output peak; an empty text draws nothing.
+    struct Picture
+    {
+        int mode = -1;
+        bool bypassed = false;
+        int arcFrame = -1, redNeedleFrame = -1, blackNeedleFrame = -1, leftBarFrame = -1, rightBarFrame = -1;
+        std::array<juce::String, 4> readoutTexts;
+        std::array<juce::Colour, 4> readoutColours;
+    };
+
+    // Steps the detectors: called once per poll (and once at construction, at rest).
+    Picture nextPicture();
+    void repaintChanges (const Picture& before, const Picture& after);
+    juce::Rectangle<int> readoutArea (int readout) const;
+    juce::Rectangle<float> barArea (int bar) const;
+
+    Picture picture;
+    bool repaintAllAtNextPoll = true;  // until the first poll, and after new strips or a new size
+
     void poll();
     void holdLevel (juce::SmoothedValue<float>& hold, float value, int timerID, int holdMs, int& released);
     void drawFrame (juce::Graphics& g, const juce::Array<juce::Image>& frames, int index, juce::Rectangle<float> area);
-    void drawReadout (juce::Graphics& g, const juce::String& text, juce::Colour colour, float alpha,
-                      int x, int y, int width, int height);
+    void drawReadout (juce::Graphics& g, int readout, float alpha);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IOMeter)
 };

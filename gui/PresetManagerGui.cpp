@@ -95,18 +95,25 @@ void PresetManagerGui::paintOverChildren (juce::Graphics& g)
 {
     g.setColour (juce::Colour (0xffff0000));
 
-    if ((bool) processor.getExtraProperty (redDotSettingId, extraNodeType))
-    {
-        const float size = (float) getWidth() / 50.0f;
+    const bool marked = (bool) processor.getExtraProperty (redDotSettingId, extraNodeType);
+    const float size = (float) getWidth() / 50.0f;
+    if (marked)
         g.fillEllipse (0.0f, 0.0f, size, size);
-    }
+
+    const auto dot = juce::Rectangle<float> (size, size).getSmallestIntegerContainer();
+    if (g.getClipBounds().contains (dot))
+        drawnUnsavedMark = marked ? 1 : 0;
+    else if (g.clipRegionIntersects (dot))
+        drawnUnsavedMark = -1;
 }
 
 void PresetManagerGui::timerCallback (int timerID)
 {
     if (timerID == redDotTimer)
     {
-        repaint (0, 0, saveAsButton.getWidth() / 4, saveAsButton.getHeight() / 3);
+        const int marked = (bool) processor.getExtraProperty (redDotSettingId, extraNodeType) ? 1 : 0;
+        if (marked != drawnUnsavedMark)
+            repaint (0, 0, saveAsButton.getWidth() / 4, saveAsButton.getHeight() / 3);
     }
     else if (timerID == watchStartTimer)
     {

@@ -35,8 +35,9 @@ public:
 
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
-    // The red-dot timer repaints the unsaved-change mark; the one-shot start timer
-    // begins the processor's watch for preset changes once the bar has settled.
+    // The red-dot timer repaints the unsaved-change mark when it is not as last drawn;
+    // the one-shot start timer begins the processor's watch for preset changes once
+    // the bar has settled.
     void timerCallback (int timerID) override;
 
     static constexpr int redDotTimer = 0;
@@ -98,6 +99,8 @@ public:
 
 private:
     void setupButton (juce::Button&, LAFs::ButtonLAF&);
+    // The mark as the last paint over its whole corner drew it: 1 shown, 0 not, -1 unknown.
+    int drawnUnsavedMark = -1;
     void layoutButton (float x, float width, juce::Button&, LAFs::ButtonLAF&);
     void addPresetItems (const juce::Array<juce::File>& files);
 

@@ -301,7 +301,8 @@ void VRLXGUI::timerCallback (int timerID)
         refreshOversamplingTypeAlpha();
 
         for (int i = 0; i < 2; ++i)
-            repaint (extraRepaintAreas[i].toNearestInt());
+            if (const auto area = extraRepaintAreas[i].toNearestInt(); ! area.isEmpty())
+                repaint (area);
 
         gainReductionBar.hostIsPlaying = processor.isHostPlaying() ? 1 : 0;
     }

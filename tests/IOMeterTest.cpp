@@ -44,11 +44,10 @@ struct MeterFixture
             meter->timerCallback (IOMeter::pollTimer);
     }
 
-    // Paints count times (each paint steps the detectors) and keeps the last record.
-    RecordingContext& paint (int count = 1)
+    // Paints once and keeps the record (a paint steps nothing: each poll steps the detectors).
+    RecordingContext& paint()
     {
-        for (int i = 0; i < count; ++i)
-            last = recordPaint (*meter);
+        last = recordPaint (*meter);
         return *last;
     }
 
@@ -113,8 +112,8 @@ TEST (IOMeter, AveragesAreClampedAndTheNeedlesSettleOnThem)
     {
         MeterFixture f;
         f.setAll (c.getter, -60.0f, c.getter, -60.0f);
-        f.tick();
-        auto& drawn = f.paint (60);
+        f.tick (60);
+        auto& drawn = f.paint();
 
         EXPECT_EQ (drawn.textIn (f.inputAverageReadout()), c.text) << c.getter;
         EXPECT_EQ (drawn.textIn (f.outputAverageReadout()), c.text) << c.getter;
@@ -131,10 +130,18 @@ TEST (IOMeter, NeedlesRiseThroughTheDetectorNotAtOnce)
     f.setAll (-3.0f, -60.0f, -3.0f, -60.0f);
     f.tick();
 
-    // Level 0 dB from silence: the input detector steps twice per paint, the output once.
+    // Level 0 dB from silence: the input detector steps twice per poll, the output once.
     f.paint();
     const int black = f.drawnFrom (f.meter->blackNeedleFrames);
     const int red = f.drawnFrom (f.meter->redNeedleFrames);
+
+    // Paints between polls show the same frames: the needles move at the poll rate.
+    for (int i = 0; i < 5; ++i)
+    {
+        f.paint();
+        EXPECT_EQ (f.drawnFrom (f.meter->blackNeedleFrames), black);
+        EXPECT_EQ (f.drawnFrom (f.meter->redNeedleFrames), red);
+    }
     EXPECT_GT (black, red);
     EXPECT_GT (red, 0);
     EXPECT_LT (black, 139);
@@ -142,7 +149,8 @@ TEST (IOMeter, NeedlesRiseThroughTheDetectorNotAtOnce)
     const double a = std::exp (-juce::MathConstants<double>::twoPi * 1000.0 / 44100.0 / (double) 0.2f);
     EXPECT_EQ (red, IOMeter::frameIndexFor ((float) (20.0 * std::log10 (std::sqrt (1.0 - a))), -60.0f, 0.0f, 140));
 
-    f.paint (40);
+    f.tick (40);
+    f.paint();
     EXPECT_EQ (f.drawnFrom (f.meter->blackNeedleFrames), 139);
     EXPECT_EQ (f.drawnFrom (f.meter->redNeedleFrames), 139);
 }
@@ -301,8 +309,8 @@ TEST (IOMeter, BypassDimsFaceAndReadoutsButKeepsTheNeedles)
         MeterFixture f;
         f.processor->parameterChanged (bypassId, bypassed ? 1.0f : 0.0f);
         f.setAll (-20.0f, -10.0f, -20.0f, -10.0f);
-        f.tick();
-        auto& drawn = f.paint (30);
+        f.tick (30);
+        auto& drawn = f.paint();
 
         ASSERT_FALSE (drawn.images.empty());
         EXPECT_EQ (drawn.images.front().image, bypassed ? f.meter->faceOff : f.meter->faceOn);
@@ -325,8 +333,8 @@ TEST (IOMeter, InputGainAddsToTheArcOnly)
     MeterFixture f;
     f.processor->parameterChanged (inId, 6.0f);
     f.setAll (-23.0f, -60.0f, -23.0f, -60.0f);
-    f.tick();
-    f.paint (60);
+    f.tick (60);
+    f.paint();
 
     EXPECT_EQ (f.drawnFrom (f.meter->blackNeedleFrames), 40);
     EXPECT_EQ (f.drawnFrom (f.meter->redNeedleFrames), 40);
@@ -442,9 +450,7 @@ TEST (IOMeter, SnapshotShowsTheFaceDimmedWhileBypassed)
 {
     MeterFixture f;
     f.setAll (-12.0f, -4.0f, -16.0f, -8.0f);
-    f.tick();
-    for (int i = 0; i < 30; ++i)
-        gui_test::snapshot (*f.meter);
+    f.tick (31);
 
     const auto active = gui_test::snapshot (*f.meter);
     f.processor->parameterChanged (bypassId, 1.0f);

@@ -58,12 +58,11 @@ inline void setUp (PluginProcessor& processor, VRLXGUI& panel)
     meter.getGainReductionB = [] { return 4.0f; };
     panel.gainReductionBar.getValue = [] { return 6.0f; };
 
-    // Let the holds take the readings and the needles' smoothing (one step per paint) settle.
+    // Let the holds take the readings and the needles' smoothing (one step per poll) settle.
     for (int i = 0; i < 60; ++i)
     {
         meter.timerCallback (IOMeter::pollTimer);
         panel.gainReductionBar.timerCallback (meters::CustomMeter::pollTimer);
-        gui_test::snapshot (meter);
     }
 }
 

@@ -1,7 +1,9 @@
+#include "EditorSoak.h"
 #include "HostChecks.h"
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 // Xlib's own declaration, without its header's macros.
 extern "C"
@@ -16,6 +18,7 @@ namespace
 int usage()
 {
     std::cerr << "usage: OrvelleHost --plugin <path to .vst3 bundle> [--check <group>]...\n"
+              << "       OrvelleHost --plugin <path> --soak-editor <seconds> [--size <W>x<H>] [--noise]\n"
               << "groups: all " << HostChecks::groupNames().joinIntoString (" ") << "\n"
               << "groups that open a window (not in all): "
               << HostChecks::windowGroupNames().joinIntoString (" ") << "\n";
@@ -40,6 +43,8 @@ int main (int argc, char* argv[])
 
     juce::File bundle;
     juce::StringArray groups;
+    std::optional<EditorSoak::Options> soak;
+    const juce::StringArray args (argv, argc);
 
     for (int i = 1; i < argc; ++i)
     {
@@ -48,6 +53,11 @@ int main (int argc, char* argv[])
             bundle = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
         else if (arg == "--check" && i + 1 < argc)
             groups.add (argv[++i]);
+        else if (arg == "--soak-editor")
+        {
+            if (! EditorSoak::parse (args, i, soak.emplace()))
+                return usage();
+        }
         else
             return usage();
     }
@@ -57,6 +67,9 @@ int main (int argc, char* argv[])
         std::cerr << "no plug-in bundle at '" << bundle.getFullPathName() << "'\n";
         return usage();
     }
+
+    if (soak.has_value())
+        return groups.isEmpty() ? EditorSoak::run (bundle, *soak) : usage();
 
     if (groups.isEmpty())
         groups.add ("all");

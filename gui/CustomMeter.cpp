@@ -93,10 +93,11 @@ void CustomMeter::timerCallback (int timerID)
     hold.getNextValue();
 
     const auto next = currentPicture();
-    if (std::exchange (repaintAllAtNextPoll, false) || next.frame != picture.frame || next.bypassed != picture.bypassed)
+    // The whole bar, as the input/output meter does: a part drawn alone can differ from a
+    // whole paint by a shade.
+    if (std::exchange (repaintAllAtNextPoll, false) || next.frame != picture.frame || next.bypassed != picture.bypassed
+        || next.text != picture.text)
         repaint();
-    else if (next.text != picture.text)
-        repaint (textArea.getSmallestIntegerContainer().expanded (2));
     picture = next;
 }
 

@@ -207,33 +207,11 @@ IOMeter::Picture IOMeter::nextPicture()
 
 void IOMeter::repaintChanges (const Picture& before, const Picture& after)
 {
-    if (std::exchange (repaintAllAtNextPoll, false) || before.mode != after.mode || before.bypassed != after.bypassed)
-    {
+    // The whole meter, never a part: the framework places a scaled image's samples from
+    // the origin of what it repaints, so a part drawn alone differs from a whole paint
+    // by a shade here and there.
+    if (std::exchange (repaintAllAtNextPoll, false) || before != after)
         repaint();
-        return;
-    }
-
-    // A pixel of margin: a stretched frame's edge pixels lie partly outside its area.
-    // (The framework places a scaled image's samples from the origin of what it
-    // repaints, so a part drawn alone may differ from a whole paint by a shade.)
-    const auto around = [] (juce::Rectangle<float> area) { return area.getSmallestIntegerContainer().expanded (1); };
-
-    if (before.arcFrame != after.arcFrame)
-        repaint (around (after.mode == 1 ? needleArea : arcArea));
-
-    if (before.redNeedleFrame != after.redNeedleFrame || before.blackNeedleFrame != after.blackNeedleFrame)
-        repaint (around (needleArea));
-
-    if (before.leftBarFrame != after.leftBarFrame)
-        repaint (around (barArea (0)));
-    if (before.rightBarFrame != after.rightBarFrame)
-        repaint (around (barArea (1)));
-
-    // Glyphs may reach a little past the box they are centred in.
-    const int textMargin = juce::jmax (2, getHeight() / 64);
-    for (size_t i = 0; i < after.readoutTexts.size(); ++i)
-        if (before.readoutTexts[i] != after.readoutTexts[i] || before.readoutColours[i] != after.readoutColours[i])
-            repaint (readoutArea ((int) i).expanded (textMargin));
 }
 
 void IOMeter::timerCallback (int timerID)

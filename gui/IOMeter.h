@@ -107,6 +107,15 @@ private:
         int arcFrame = -1, redNeedleFrame = -1, blackNeedleFrame = -1, leftBarFrame = -1, rightBarFrame = -1;
         std::array<juce::String, 4> readoutTexts;
         std::array<juce::Colour, 4> readoutColours;
+
+        bool operator== (const Picture& other) const
+        {
+            return mode == other.mode && bypassed == other.bypassed && arcFrame == other.arcFrame
+                && redNeedleFrame == other.redNeedleFrame && blackNeedleFrame == other.blackNeedleFrame
+                && leftBarFrame == other.leftBarFrame && rightBarFrame == other.rightBarFrame
+                && readoutTexts == other.readoutTexts && readoutColours == other.readoutColours;
+        }
+        bool operator!= (const Picture& other) const { return ! operator== (other); }
     };
 
     // Steps the detectors: called once per poll (and once at construction, at rest).

@@ -63,11 +63,8 @@ inline void showInWindow (juce::Component& component, juce::Point<int> at = { 60
 }
 
 // How many pixels of the window differ from a full paint of its component (where that
-// paint is opaque) by more than a shade; -1 when the screen cannot be read. The
-// framework places a scaled image's samples from the origin of the area it repaints,
-// so a part repainted alone may differ from a full paint by a level or two; a stale
-// frame or text differs by far more.
-inline int pixelsUnlikeAFullPaint (juce::Component& component, int shade = 4)
+// paint is opaque); -1 when the screen cannot be read.
+inline int pixelsUnlikeAFullPaint (juce::Component& component)
 {
     auto* peer = component.getPeer();
     if (peer == nullptr)
@@ -86,8 +83,7 @@ inline int pixelsUnlikeAFullPaint (juce::Component& component, int shade = 4)
             const auto painted = full.getPixelAt (x, y);
             const auto shown = juce::Colour (screen[(size_t) (y * w + x)]);
             if (painted.getAlpha() == 255
-                && (std::abs (painted.getRed() - shown.getRed()) > shade || std::abs (painted.getGreen() - shown.getGreen()) > shade
-                    || std::abs (painted.getBlue() - shown.getBlue()) > shade))
+                && (painted.getRed() != shown.getRed() || painted.getGreen() != shown.getGreen() || painted.getBlue() != shown.getBlue()))
                 ++differing;
         }
     return differing;

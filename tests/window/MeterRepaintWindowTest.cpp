@@ -81,9 +81,6 @@ struct IOMeterWindow
 };
 
 // The meter is 482 x 256, its design: these are its pixels.
-const juce::Rectangle<int> lowerRightReadout { 361, 191, 55, 20 };
-const juce::Rectangle<int> inputPeakReadout { 30, 25, 44, 22 };
-const juce::Rectangle<int> leftBar { 27, 45, 26, 180 };
 const juce::Rectangle<int> wholeIOMeter { 0, 0, 482, 256 };
 
 struct IOMeterChange
@@ -92,36 +89,32 @@ struct IOMeterChange
     Levels from, to;
     std::function<void (IOMeterWindow&)> alsoChange;   // besides the getters, if anything
     bool releaseHolds;                                 // let the held readouts fall
-    juce::Rectangle<int> shown;                        // what must be redrawn
-    bool whole;                                        // whether the whole meter may be
 };
 
 const IOMeterChange ioMeterChanges[] = {
     // -17 dB plus the meter's 3 dB: frame 61.0 of the red needle; -17.2: 60.2.
     { "red needle frame", { -63.0f, -60.0f, -17.0f, -60.0f, 0.0f, 0.0f }, { -63.0f, -60.0f, -17.2f, -60.0f, 0.0f, 0.0f },
-      {}, false, juce::Rectangle<float> (73.0f, 57.0f, 329.0f, 168.0f).toNearestInt(), false },
+      {}, false },
     // The input gain lifts the LED arc alone: frame 61.0 to 61.8.
     { "LED arc frame", { -17.0f, -60.0f, -63.0f, -60.0f, 0.0f, 0.0f }, { -17.0f, -60.0f, -63.0f, -60.0f, 0.0f, 0.0f },
-      [] (IOMeterWindow& w) { w.processor.parameterChanged (inId, 0.2f); }, false,
-      juce::Rectangle<int> (89, 80, 298, 80), false },
+      [] (IOMeterWindow& w) { w.processor.parameterChanged (inId, 0.2f); }, false },
     // A lower peak while the readout holds: the bar drops from frame 19 to 17.
     { "LED bar frame", { -63.0f, -10.0f, -63.0f, -60.0f, 0.0f, 0.0f }, { -63.0f, -12.0f, -63.0f, -60.0f, 0.0f, 0.0f },
-      {}, false, leftBar, false },
+      {}, false },
     // A new maximum moves the held readout; the bar stays on frame 19.
     { "held readout text", { -63.0f, -10.0f, -63.0f, -60.0f, 0.0f, 0.0f }, { -63.0f, -9.9f, -63.0f, -60.0f, 0.0f, 0.0f },
-      {}, false, inputPeakReadout, false },
+      {}, false },
     // -3.06 shows "-3.1" in black, -3.04 "-3.0" in red; the needle stays on frame 118.
     { "readout -3.06 to -3.04", { -63.0f, -60.0f, -6.06f, -60.0f, 0.0f, 0.0f }, { -63.0f, -60.0f, -6.04f, -60.0f, 0.0f, 0.0f },
-      {}, false, lowerRightReadout, false },
+      {}, false },
     // Released, the hold glides from -3.04 to -3.06 and changes text and colour once.
     { "readout -3.04 to -3.06", { -63.0f, -60.0f, -6.04f, -60.0f, 0.0f, 0.0f }, { -63.0f, -60.0f, -6.06f, -60.0f, 0.0f, 0.0f },
-      {}, true, lowerRightReadout, false },
+      {}, true },
     // The held peak readout keeps "-2.9"; the polled peak below -3 turns it white.
     { "peak readout colour", { -63.0f, -2.9f, -63.0f, -60.0f, 0.0f, 0.0f }, { -63.0f, -3.1f, -63.0f, -60.0f, 0.0f, 0.0f },
-      {}, false, inputPeakReadout, false },
-    { "bypass face", idle, idle, [] (IOMeterWindow& w) { w.processor.parameterChanged (bypassId, 1.0f); }, false,
-      wholeIOMeter, true },
-    { "mode toggle", idle, idle, [] (IOMeterWindow& w) { w.meter.mode = 1; }, false, wholeIOMeter, true },
+      {}, false },
+    { "bypass face", idle, idle, [] (IOMeterWindow& w) { w.processor.parameterChanged (bypassId, 1.0f); }, false },
+    { "mode toggle", idle, idle, [] (IOMeterWindow& w) { w.meter.mode = 1; }, false },
 };
 
 //==============================================================================
@@ -157,16 +150,14 @@ struct BarChange
     const char* element;
     float from, to;
     bool bypassTo;
-    juce::Rectangle<int> shown;
-    bool whole;
 };
 
 const BarChange barChanges[] = {
     // Held at 10.0, the bar drops from frame 5 to frame 3.
-    { "LED frame", 10.0f, 5.0f, false, { 0, 0, 500, 57 }, true },
-    // A new maximum on the same frame (3): the text alone.
-    { "readout text", 5.0f, 5.1f, false, { 420, 0, 80, 57 }, false },
-    { "bypass", 5.0f, 5.0f, true, { 0, 0, 500, 57 }, true },
+    { "LED frame", 10.0f, 5.0f, false },
+    // A new maximum on the same frame (3): the text alone changes.
+    { "readout text", 5.0f, 5.1f, false },
+    { "bypass", 5.0f, 5.0f, true },
 };
 } // namespace
 
@@ -213,13 +204,10 @@ TEST (MeterRepaintWindow, EachChangeOfTheIOMeterPaintsItOnce)
         for (int i = 0; i < (change.releaseHolds ? 13 : 6); ++i)
             paints += w.poll();
 
+        // Once, and the whole meter: a part repainted alone differs from a full paint.
         EXPECT_EQ (paints, 1);
         const auto painted = w.meter.paintedSince (from);
-        EXPECT_TRUE (painted.contains (change.shown)) << painted.toString();
-        if (! change.whole)
-        {
-            EXPECT_FALSE (painted.contains (wholeIOMeter)) << painted.toString();
-        }
+        EXPECT_TRUE (painted.contains (wholeIOMeter)) << painted.toString();
         EXPECT_EQ (window_paints::pixelsUnlikeAFullPaint (w.meter), 0);
     }
 }
@@ -243,11 +231,7 @@ TEST (MeterRepaintWindow, EachChangeOfTheReductionBarPaintsItOnce)
 
         EXPECT_EQ (paints, 1);
         const auto painted = w.meter.paintedSince (from);
-        EXPECT_TRUE (painted.contains (change.shown)) << painted.toString();
-        if (! change.whole)
-        {
-            EXPECT_FALSE (painted.contains (w.meter.getLocalBounds())) << painted.toString();
-        }
+        EXPECT_TRUE (painted.contains (w.meter.getLocalBounds())) << painted.toString();
         EXPECT_EQ (window_paints::pixelsUnlikeAFullPaint (w.meter), 0);
     }
 }

@@ -21,7 +21,7 @@ namespace window_paints
 // Pumps messages, giving the window system time to paint, until the condition holds
 // or the time is up; whether it held.
 template <typename Condition>
-bool pumpUntil (Condition&& condition, int milliseconds)
+bool pumpUntil (Condition&& condition, int milliseconds = 3000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
     while (! condition())

@@ -81,7 +81,6 @@ struct IOMeterWindow
 };
 
 // The meter is 482 x 256, its design: these are its pixels.
-const juce::Rectangle<int> wholeIOMeter { 0, 0, 482, 256 };
 
 struct IOMeterChange
 {
@@ -161,6 +160,22 @@ const BarChange barChanges[] = {
 };
 } // namespace
 
+// What the polls after a change paint: once, and the whole meter (a part repainted alone
+// differs from a full paint), after which the screen shows a full paint.
+template <typename Window>
+void expectOneWholePaint (Window& w, int polls)
+{
+    const int from = w.meter.paints();
+    int paints = 0;
+    for (int i = 0; i < polls; ++i)
+        paints += w.poll();
+
+    EXPECT_EQ (paints, 1);
+    const auto painted = w.meter.paintedSince (from);
+    EXPECT_TRUE (painted.contains (w.meter.getLocalBounds())) << painted.toString();
+    EXPECT_EQ (window_paints::pixelsUnlikeAFullPaint (w.meter), 0);
+}
+
 //==============================================================================
 TEST (MeterRepaintWindow, ConstantReadingsPaintOnTheFirstPollOnly)
 {
@@ -199,16 +214,7 @@ TEST (MeterRepaintWindow, EachChangeOfTheIOMeterPaintsItOnce)
                 w.meter.timerCallback (id);
 
         // The change, and the polls after it (a released hold needs 11 to arrive).
-        const int from = w.meter.paints();
-        int paints = 0;
-        for (int i = 0; i < (change.releaseHolds ? 13 : 6); ++i)
-            paints += w.poll();
-
-        // Once, and the whole meter: a part repainted alone differs from a full paint.
-        EXPECT_EQ (paints, 1);
-        const auto painted = w.meter.paintedSince (from);
-        EXPECT_TRUE (painted.contains (wholeIOMeter)) << painted.toString();
-        EXPECT_EQ (window_paints::pixelsUnlikeAFullPaint (w.meter), 0);
+        expectOneWholePaint (w, change.releaseHolds ? 13 : 6);
     }
 }
 
@@ -224,15 +230,7 @@ TEST (MeterRepaintWindow, EachChangeOfTheReductionBarPaintsItOnce)
 
         w.value = change.to;
         w.bypassed = change.bypassTo;
-        const int from = w.meter.paints();
-        int paints = 0;
-        for (int i = 0; i < 6; ++i)
-            paints += w.poll();
-
-        EXPECT_EQ (paints, 1);
-        const auto painted = w.meter.paintedSince (from);
-        EXPECT_TRUE (painted.contains (w.meter.getLocalBounds())) << painted.toString();
-        EXPECT_EQ (window_paints::pixelsUnlikeAFullPaint (w.meter), 0);
+        expectOneWholePaint (w, 6);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "GuiTestSupport.h"
 #include "PresetTestFiles.h"
 #include "ScopedDocumentsRoot.h"
+#include "WindowPaints.h"
 
 #include "core/Identifiers.h"
 #include "core/PluginProcessor.h"
@@ -8,24 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 namespace
 {
-// Pumps messages, giving the window system time to paint, until the condition holds.
-template <typename Condition>
-bool pumpUntil (Condition&& condition, int milliseconds = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        gui_test::pumpMessages();
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-    return true;
-}
+using window_paints::pumpUntil;
 
 void click (juce::Component& window, juce::Point<float> p)
 {

@@ -19,7 +19,7 @@ class PluginProcessor;
 // level plus the input gain, two LED bars for the peaks, and four readouts of held
 // values. Timer 0 polls the six getters every 30 ms; timers 1 to 6 end the holds of
 // new maxima. The needles and the arc are smoothed by two RMS detectors stepped at
-// each poll. A poll repaints only the parts whose picture changed: an idle meter
+// each poll. A poll repaints the meter only when its picture changed: an idle meter
 // costs no drawing. Message thread only.
 class IOMeter : public juce::Component,
                 public juce::MultiTimer,
